@@ -1,0 +1,143 @@
+#include "DODOModule.h"
+
+#include <cstring>
+
+#include "DODOClock.h"
+#include "DODOOutputRing.h"
+#include "DODOReport.h"
+#include "DozeruEngine.h"
+
+namespace {
+
+template <class Object>
+Object* FindByName(const std::vector<std::unique_ptr<Object>>& objects, const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const auto& object : objects)
+        if (std::strcmp(object->ShortName(), name) == 0) return object.get();
+    return nullptr;
+}
+
+[[noreturn]] void Unknown(const DODOModule& module, const char* what, const std::string& which) {
+    DODO::ReportError(std::string("Trying to access unknown ") + what + " " + which + " of " + module.Kind() + " " +
+                          module.Name(),
+                      0);
+    throw DODO::ErrorException;
+}
+
+// Sets a flag for the lifetime of a blocking read.
+class WaitingMark {
+public:
+    explicit WaitingMark(std::atomic<bool>& flag) : m_flag(flag) { m_flag.store(true, std::memory_order_release); }
+    ~WaitingMark() { m_flag.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+}  // namespace
+
+DODOModule::DODOModule(const char* instanceName, const char* kind, dozeru::Engine& engine)
+    : m_name(instanceName ? instanceName : ""), m_kind(kind), m_engine(engine) {}
+
+DODOModule::~DODOModule() = default;
+
+DODOInput* DODOModule::FindInput(const char* name) { return FindByName(m_inputs, name); }
+DODOOutput* DODOModule::FindOutput(const char* name) { return FindByName(m_outputs, name); }
+DODOProperty* DODOModule::FindProperty(const char* name) { return FindByName(m_properties, name); }
+
+DODOInput& DODOModule::Input(const char* name) {
+    if (DODOInput* input = FindInput(name)) return *input;
+    Unknown(*this, "input", std::string("[") + (name ? name : "") + "]");
+}
+
+DODOInput& DODOModule::Input(int creationIndex) {
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_inputs.size())
+        return *m_inputs[static_cast<std::size_t>(creationIndex)];
+    Unknown(*this, "input", "#" + std::to_string(creationIndex));
+}
+
+DODOOutput& DODOModule::Output(const char* name) {
+    if (DODOOutput* output = FindOutput(name)) return *output;
+    Unknown(*this, "output", std::string("[") + (name ? name : "") + "]");
+}
+
+DODOOutput& DODOModule::Output(int creationIndex) {
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_outputs.size())
+        return *m_outputs[static_cast<std::size_t>(creationIndex)];
+    Unknown(*this, "output", "#" + std::to_string(creationIndex));
+}
+
+DODOProperty& DODOModule::Property(const char* name) {
+    if (DODOProperty* property = FindProperty(name)) return *property;
+    Unknown(*this, "property", std::string("[") + (name ? name : "") + "]");
+}
+
+DODOInput& DODOModule::AddInput(std::unique_ptr<DODOInput> input) {
+    m_inputs.push_back(std::move(input));
+    return *m_inputs.back();
+}
+
+DODOOutput& DODOModule::AddOutput(std::unique_ptr<DODOOutput> output) {
+    m_outputs.push_back(std::move(output));
+    return *m_outputs.back();
+}
+
+DODOProperty& DODOModule::AddProperty(std::unique_ptr<DODOProperty> property) {
+    m_properties.push_back(std::move(property));
+    return *m_properties.back();
+}
+
+DODOIOElt* DODOModule::StartReading(DODOInput& input) {
+    DODOOutput* output = input.ConnectedOutput();
+    if (output == nullptr) {
+        if (m_sequential) return nullptr;
+        WaitingMark waiting(m_waitingForInput);
+        m_engine.WaitUntil(INT64_MAX);  // an unconnected input delivers nothing until the stop
+        throw DODO::StopException;
+    }
+    DODOIOElt* element;
+    {
+        WaitingMark waiting(m_waitingForInput);
+        element = output->Ring().StartReading(input, !m_sequential, m_engine.Stopping());
+    }
+    m_engine.NoteActivity();
+    return element;
+}
+
+void DODOModule::StopReading(DODOInput& input) {
+    if (DODOOutput* output = input.ConnectedOutput()) output->Ring().StopReading(input);
+}
+
+DODOIOElt* DODOModule::StartWriting(DODOOutput& output) { return output.Ring().StartWriting(m_engine.Stopping()); }
+
+void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
+    if (element == nullptr) return;
+    DODOOutputRing& ring = *element->Ring();
+    if (!discard) {
+        if (element->VectorSize() > element->BufferSize()) {
+            const std::string text = "Buffer overflow detected: VectorSize(" + std::to_string(element->VectorSize()) +
+                                     ") > BufferSize(" + std::to_string(element->BufferSize()) + ")";
+            ring.StopWriting(element, true);
+            Error(text);
+        }
+        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = DODO::CurrentTime(true, true);
+        if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
+    }
+    if (!ring.StopWriting(element, discard)) return;
+    m_engine.NoteActivity();
+    // Sequential readers run their step now, in this (the writer's) thread.
+    for (DODOInput* reader : ring.Readers())
+        if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
+}
+
+void DODOModule::Wait(std::int64_t engineTime, DODOEvent*) { m_engine.WaitUntil(engineTime); }
+
+void DODOModule::Report(const char* text, int level, int) {
+    DODO::Log(level, std::string(m_kind) + " " + m_name + ": " + (text ? text : ""));
+}
+
+void DODOModule::Error(const char* text) {
+    m_inError = true;
+    Report(text, DODO::ReportErrorLevel, 0);
+    throw DODO::ErrorException;
+}

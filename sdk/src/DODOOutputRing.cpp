@@ -1,0 +1,241 @@
+#include "DODOOutputRing.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "DODOInput.h"
+#include "DODOModule.h"
+
+namespace {
+constexpr std::int64_t NoNeed = std::numeric_limits<std::int64_t>::max();
+
+[[noreturn]] void ThrowStop() { throw DODO::StopException; }
+}  // namespace
+
+DODOOutputRing::DODOOutputRing(const DODOTypeInfo& type, std::int32_t fifoSize, std::int32_t subsampling)
+    : m_type(type), m_fifoSize(std::max(fifoSize, 1)), m_subsampling(std::max(subsampling, 1)) {
+    Prepare(0);
+}
+
+DODOOutputRing::~DODOOutputRing() { DetachAll(); }
+
+void DODOOutputRing::Attach(DODOInput& input, DODOOutput& output) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    input.m_output = &output;
+    m_readers.push_back(&input);
+}
+
+void DODOOutputRing::Detach(DODOInput& input) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), &input), m_readers.end());
+    input.m_output = nullptr;
+    input.m_heldSlot = -1;
+    input.m_holdsBack = false;
+}
+
+void DODOOutputRing::DetachAll() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (DODOInput* input : m_readers) {
+        input->m_output = nullptr;
+        input->m_heldSlot = -1;
+        input->m_holdsBack = false;
+    }
+    m_readers.clear();
+}
+
+void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // One slot per window position, one per reader that may hold an element outside the
+    // window, one for the writer, one for the newest element kept for late samplers.
+    std::size_t spare = 0;
+    for (DODOInput* input : m_readers) spare += input->IsLossless() ? 0 : 1;
+    m_slotCount = static_cast<std::size_t>(m_fifoSize) + spare + 2;
+    m_slots.reset(new Slot[m_slotCount]);
+    for (std::size_t i = 0; i < m_slotCount; ++i) ResetSlot(m_slots[i]);
+    m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
+    m_published = 0;
+    for (DODOInput* input : m_readers) {
+        input->m_cursor = 0;
+        input->m_lastSequence = -1;
+        input->m_heldSlot = -1;
+        input->m_holdsBack = input->IsLossless();
+    }
+    if (itemsPerElement > 0) {
+        const std::size_t bytes = static_cast<std::size_t>(itemsPerElement) * DODO::ItemSize(m_type.typeCode);
+        for (std::size_t i = 0; i < m_slotCount; ++i) {
+            Slot& slot = m_slots[i];
+            slot.storage.reset(new unsigned char[bytes]());
+            slot.storageBytes = bytes;
+            slot.element.m_data = slot.storage.get();
+            slot.element.m_bufferSize = itemsPerElement;
+        }
+    }
+}
+
+void DODOOutputRing::ResetSlot(Slot& slot) {
+    slot.element.m_ring = this;
+    slot.element.m_type = m_type;
+    slot.element.m_data = slot.storage.get();
+    slot.holders = 0;
+    slot.writing = false;
+    slot.sequence = -1;
+}
+
+void DODOOutputRing::Release() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (std::size_t i = 0; i < m_slotCount; ++i) {
+        Slot& slot = m_slots[i];
+        slot.storage.reset();
+        slot.storageBytes = 0;
+        slot.element.m_data = nullptr;
+        slot.element.m_bufferSize = 0;
+    }
+}
+
+void DODOOutputRing::AllocateBuffers(std::int32_t items, std::size_t itemBytes) {
+    const std::int32_t capacity = std::max(items, 0);
+    AllocateRaw(static_cast<std::size_t>(capacity) * itemBytes, capacity, [](unsigned char*) {});
+}
+
+DODOOutputRing::Slot& DODOOutputRing::SlotOf(DODOIOElt* element) {
+    for (std::size_t i = 0; i < m_slotCount; ++i)
+        if (&m_slots[i].element == element) return m_slots[i];
+    throw DODO::ErrorException;
+}
+
+std::int64_t DODOOutputRing::SlowestNeed() const {
+    std::int64_t slowest = NoNeed;
+    for (const DODOInput* input : m_readers)
+        if (input->m_holdsBack) slowest = std::min(slowest, input->m_cursor);
+    return slowest;
+}
+
+int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
+    const std::int64_t newest = m_published - 1;
+    for (std::size_t i = 0; i < m_slotCount; ++i) {
+        const Slot& slot = m_slots[i];
+        const bool needed = slot.sequence >= 0 && (slot.sequence >= slowestNeed || slot.sequence == newest);
+        if (!slot.writing && slot.holders == 0 && !needed) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    int index = -1;
+    for (;;) {
+        if (stopping.load(std::memory_order_acquire)) ThrowStop();
+        const std::int64_t slowest = SlowestNeed();
+        // The window holds the last fifoSize sequences: never run further ahead of a reader.
+        if (slowest == NoNeed || m_published - slowest < m_fifoSize) {
+            index = FreeSlot(slowest);
+            if (index >= 0) break;
+        }
+        ++m_writersWaiting;
+        m_writable.wait(lock);
+        --m_writersWaiting;
+    }
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    slot.writing = true;
+    slot.sequence = -1;
+    DODOIOElt& element = slot.element;
+    element.m_vectorSize = element.m_bufferSize;
+    element.m_timestamp = 0;
+    element.m_timeOfIssue = 0;
+    element.m_frequency = 0;
+    element.m_quality = 0;
+    element.m_misc[0] = element.m_misc[1] = element.m_misc[2] = 0;
+    return &element;
+}
+
+bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
+    bool wakeReaders = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Slot& slot = SlotOf(element);
+        slot.writing = false;
+        if (discard) return false;
+        slot.sequence = m_published;
+        m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
+        ++m_published;
+        wakeReaders = m_readersWaiting > 0 && m_published % m_subsampling == 0;
+    }
+    // Notified outside the lock so that a woken reader does not block on it at once.
+    if (wakeReaders) m_readable.notify_all();
+    return true;
+}
+
+void DODOOutputRing::ReleaseHeld(DODOInput& input) {
+    if (input.m_heldSlot < 0) return;
+    --m_slots[static_cast<std::size_t>(input.m_heldSlot)].holders;
+    input.m_heldSlot = -1;
+    if (input.IsLossless()) input.m_cursor = input.m_lastSequence + 1;
+}
+
+DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    const bool hadHeld = input.m_heldSlot >= 0;
+    ReleaseHeld(input);
+    if (hadHeld && m_writersWaiting > 0) m_writable.notify_all();
+
+    const std::int64_t callTimeNewest = m_published - 1;
+    auto available = [&]() -> std::int64_t {  // sequence to hand out, or -1
+        const std::int64_t newest = m_published - 1;
+        switch (input.m_readerKind) {
+            case DODO::FifoReader:
+            case DODO::NeverSkippingReader:
+                return input.m_cursor <= newest ? input.m_cursor : -1;
+            case DODO::LastOrNextReader:
+                return newest > input.m_lastSequence ? newest : -1;
+            case DODO::Wait4NextReader:
+                return newest > callTimeNewest ? newest : -1;
+            default:  // SamplingReader
+                return newest;
+        }
+    };
+    std::int64_t sequence = available();
+    while (sequence < 0) {
+        if (!wait) return nullptr;
+        if (stopping.load(std::memory_order_acquire)) ThrowStop();
+        ++m_readersWaiting;
+        m_readable.wait(lock);
+        --m_readersWaiting;
+        sequence = available();
+    }
+    const int index = m_window[static_cast<std::size_t>(sequence % m_fifoSize)];
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    ++slot.holders;
+    input.m_heldSlot = index;
+    input.m_lastSequence = sequence;
+    return &slot.element;
+}
+
+void DODOOutputRing::StopReading(DODOInput& input) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (input.m_heldSlot < 0) return;
+    ReleaseHeld(input);
+    if (m_writersWaiting > 0) m_writable.notify_all();
+}
+
+void DODOOutputRing::StopHoldingBack(DODOInput& input) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ReleaseHeld(input);
+    input.m_holdsBack = false;
+    m_writable.notify_all();
+}
+
+void DODOOutputRing::WakeAll() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_writable.notify_all();
+    m_readable.notify_all();
+}
+
+bool DODOOutputRing::Drained() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const DODOInput* input : m_readers) {
+        if (!input->m_holdsBack) continue;
+        const std::int64_t next = input->m_heldSlot >= 0 ? input->m_lastSequence + 1 : input->m_cursor;
+        if (next < m_published) return false;
+    }
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The FIFO of one output: slots holding elements and their buffers, the sequence of published
+// elements, and the reading positions of the connected inputs.
+//
+// Sequence numbers: the n-th element published in a run has sequence n (from 0). `m_window`
+// maps the last `fifoSize` sequences to their slots. A lossless reader (FIFO, never-skipping)
+// has a cursor, the next sequence it reads; the writer never runs `fifoSize` ahead of the
+// slowest lossless reader, so every sequence a reader still needs is in the window. Other
+// readers take the newest element and never hold the writer back: there are enough spare slots
+// for each of them to hold one element while the writer goes on.
+//
+// One mutex guards all of it; writers wait on `m_writable`, readers on `m_readable`. Every wait
+// re-checks the engine's stop flag under the mutex, and Stop() sets that flag before taking the
+// mutex to notify, so a stop cannot slip between a check and a wait.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "DODOIOElt.h"
+
+class DODOInput;
+class DODOOutput;
+
+class DODOOutputRing {
+public:
+    DODOOutputRing(const DODOTypeInfo& type, std::int32_t fifoSize, std::int32_t subsampling);
+    ~DODOOutputRing();
+
+    // Wiring, only while the diagram is stopped.
+    void Attach(DODOInput& input, DODOOutput& output);
+    void Detach(DODOInput& input);
+    void DetachAll();
+    const std::vector<DODOInput*>& Readers() const { return m_readers; }
+
+    // Start of a run: slots for the connected readers, empty sequence, host buffers of
+    // `itemsPerElement` items (none when 0).
+    void Prepare(std::int32_t itemsPerElement);
+    // End of a run: buffers released.
+    void Release();
+    // Gives every slot a buffer of `items` items of `itemBytes` bytes each (when not already).
+    void AllocateBuffers(std::int32_t items, std::size_t itemBytes);
+    // Gives every slot `bytes` bytes and lets `fill` lay out the slot's element (images).
+    template <class Fill>
+    void AllocateRaw(std::size_t bytes, std::int32_t capacity, Fill fill);
+
+    DODOIOElt* StartWriting(const std::atomic<bool>& stopping);
+    // Publishes (discard false) or frees (discard true) an element taken by StartWriting.
+    // Returns whether it was published.
+    bool StopWriting(DODOIOElt* element, bool discard);
+
+    // The element the input's kind picks; null without waiting when `wait` is false.
+    DODOIOElt* StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping);
+    void StopReading(DODOInput& input);
+    // The reader no longer runs: it stops holding the writer back.
+    void StopHoldingBack(DODOInput& input);
+
+    // Wakes every waiting reader and writer (stop).
+    void WakeAll();
+    // Whether every lossless reader has been handed the newest element.
+    bool Drained() const;
+
+private:
+    struct Slot;
+    Slot& SlotOf(DODOIOElt* element);
+    std::int64_t SlowestNeed() const;
+    int FreeSlot(std::int64_t slowestNeed) const;
+    void ReleaseHeld(DODOInput& input);
+    void ResetSlot(Slot& slot);
+
+    DODOTypeInfo m_type;
+    std::int32_t m_fifoSize;
+    std::int32_t m_subsampling;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_writable;
+    std::condition_variable m_readable;
+    int m_writersWaiting = 0;
+    int m_readersWaiting = 0;
+
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_slotCount = 0;
+    std::vector<int> m_window;
+    std::int64_t m_published = 0;
+    std::vector<DODOInput*> m_readers;
+};
+
+struct DODOOutputRing::Slot {
+    DODOIOElt element;
+    std::unique_ptr<unsigned char[]> storage;
+    std::size_t storageBytes = 0;
+    int holders = 0;
+    bool writing = false;
+    std::int64_t sequence = -1;
+};
+
+template <class Fill>
+void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Fill fill) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (std::size_t i = 0; i < m_slotCount; ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.storageBytes != bytes) {
+            slot.storage.reset(new unsigned char[bytes]());
+            slot.storageBytes = bytes;
+        }
+        slot.element.m_data = slot.storage.get();
+        slot.element.m_bufferSize = capacity;
+        fill(slot.storage.get());
+    }
+}

@@ -1,0 +1,364 @@
+#include "DozeruEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "DODOClock.h"
+#include "DODOOutputRing.h"
+#include "DODOReport.h"
+#include "DozeruHostModules.h"
+
+namespace dozeru {
+
+namespace {
+thread_local Engine* t_constructing = nullptr;
+
+// Marks the engine whose component the factory on this thread is building.
+class ConstructingScope {
+public:
+    explicit ConstructingScope(Engine* engine) { t_constructing = engine; }
+    ~ConstructingScope() { t_constructing = nullptr; }
+};
+
+bool IsValidName(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+bool ParseLong(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0';
+}
+
+bool ParseBool(const std::string& text, bool& value) {
+    if (text == "true" || text == "1") return value = true, true;
+    if (text == "false" || text == "0") return value = false, true;
+    return false;
+}
+}  // namespace
+
+struct Engine::ModuleThread {
+    DODOModule* module;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+Engine::Engine() = default;
+
+Engine::~Engine() {
+    Stop();
+    m_probes.clear();
+    m_sources.clear();
+    m_components.clear();
+}
+
+Engine* Engine::Constructing() {
+    if (t_constructing) return t_constructing;
+    static Engine standalone;  // for components built outside any diagram
+    return &standalone;
+}
+
+DODOComponent& Engine::AddComponent(DODOComponentDefinition& model, const std::string& instanceName) {
+    if (m_running) throw HostError("components cannot be added while the diagram runs");
+    if (!IsValidName(instanceName))
+        throw HostError("invalid instance name \"" + instanceName +
+                        "\": it must begin with a letter followed by letters, digits or underscores");
+    if (FindComponent(instanceName)) throw HostError("an instance named \"" + instanceName + "\" already exists");
+    DODOComponent* component = nullptr;
+    try {
+        ConstructingScope scope(this);
+        component = model.factory(instanceName.c_str(), model);
+    } catch (int) {
+        throw HostError("model " + std::string(model.name) + " refused to instantiate \"" + instanceName + "\"");
+    }
+    m_components.emplace_back(component);
+    component->CallDynamic();
+    return *component;
+}
+
+DODOComponent* Engine::FindComponent(const std::string& instanceName) const {
+    for (const auto& component : m_components)
+        if (instanceName == component->Name()) return component.get();
+    return nullptr;
+}
+
+bool Engine::SetProperty(DODOModule& module, const std::string& propertyName, const std::string& text) {
+    DODOProperty* property = module.FindProperty(propertyName.c_str());
+    if (property == nullptr)
+        throw HostError(std::string(module.Name()) + " has no property \"" + propertyName + "\"");
+    try {
+        switch (property->GetKind()) {
+            case DODOPropertyValue::Kind::Boolean: {
+                bool value;
+                if (!ParseBool(text, value)) return false;
+                module.Set(*property, value);
+                return true;
+            }
+            case DODOPropertyValue::Kind::Integer: {
+                long value;
+                if (!ParseLong(text, value)) return false;
+                module.Set(*property, value);
+                return true;
+            }
+            case DODOPropertyValue::Kind::Float: {
+                double value;
+                if (!ParseDouble(text, value)) return false;
+                module.Set(*property, value);
+                return true;
+            }
+            case DODOPropertyValue::Kind::String:
+                module.Set(*property, DODOStackedString<40>(text));
+                return true;
+            case DODOPropertyValue::Kind::Enum: {
+                const std::vector<std::string> choices = property->Value().AsEnum().ChoiceList();
+                long index;
+                if (std::find(choices.begin(), choices.end(), text) != choices.end()) {
+                    module.Set(*property, DODOStackedString<40>(text));
+                } else if (ParseLong(text, index) && index >= 0 && static_cast<std::size_t>(index) < choices.size()) {
+                    module.Set(*property, index);
+                } else {
+                    return false;
+                }
+                return true;
+            }
+        }
+    } catch (int) {
+        return false;  // refused and reported by the module
+    }
+    return false;
+}
+
+void Engine::Connect(DODOOutput& output, DODOInput& input) {
+    if (m_running) throw HostError("connections cannot change while the diagram runs");
+    if (input.ConnectedOutput())
+        throw HostError(std::string(input.Name()) + " is already connected to " + input.ConnectedOutput()->Name());
+    if (!input.Filter().Accepts(output.TypeCode()))
+        throw HostError(std::string("cannot connect ") + output.Name() + " (" + DODO::TypeName(output.TypeCode()) +
+                        ") to " + input.Name() + " (accepts " + input.Filter().name + ")");
+    output.Ring().Attach(input, output);
+}
+
+HostSource& Engine::AddSource(const std::string& name, std::uint64_t typeCode, std::int32_t vectorSize,
+                              std::int32_t fifoSize) {
+    if (m_running) throw HostError("sources cannot be added while the diagram runs");
+    m_sources.push_back(std::make_unique<HostSource>(name, typeCode, vectorSize, fifoSize, *this));
+    return *m_sources.back();
+}
+
+HostProbe& Engine::AddProbe(const std::string& name, DODOOutput& output, std::int32_t readerKind) {
+    if (m_running) throw HostError("probes cannot be added while the diagram runs");
+    m_probes.push_back(std::make_unique<HostProbe>(name, output.TypeCode(), readerKind, *this));
+    Connect(output, m_probes.back()->In());
+    return *m_probes.back();
+}
+
+std::vector<DODOOutput*> Engine::AllOutputs() const {
+    std::vector<DODOOutput*> outputs;
+    auto collect = [&](const DODOModule& module) {
+        for (const auto& output : module.Outputs()) outputs.push_back(output.get());
+    };
+    for (const auto& component : m_components) collect(*component);
+    for (const auto& source : m_sources) collect(*source);
+    return outputs;
+}
+
+bool Engine::DecideThreaded(DODOComponent& component) {
+    bool threaded = true;
+    component.Get(component.Property("threaded"), threaded);
+    const std::uint32_t mask = component.Definition().threadingMask;
+    if (threaded && !(mask & 1u)) {
+        component.Report("Threaded behaviour is not allowed anymore for this component (its threading model may have "
+                         "changed since last save operation).",
+                         DODO::ReportWarningLevel);
+        threaded = false;
+    } else if (!threaded && !(mask & 2u)) {
+        component.Report("Sequential behaviour is not allowed anymore for this component (its threading model may "
+                         "have changed since last save operation).",
+                         DODO::ReportWarningLevel);
+        threaded = true;
+    }
+    // A sequential step runs when a writer publishes to one of the component's lossless inputs;
+    // a component without any has no writer to run it, so it keeps a thread of its own.
+    const bool triggerable = std::any_of(component.Inputs().begin(), component.Inputs().end(),
+                                         [](const auto& input) { return input->IsLossless(); });
+    return threaded || !triggerable;
+}
+
+void Engine::Start() {
+    if (m_running) return;
+    for (const auto& component : m_components)
+        for (const auto& property : component->Properties())
+            if (property->Flags().mustBeSet && !property->WasSet())
+                throw HostError(std::string("property ") + property->Name() + " must be set before start");
+
+    m_stopping.store(false);
+    m_endedInError.clear();
+    DODO::ResetEngineClock();
+    for (DODOOutput* output : AllOutputs()) output->Ring().Prepare(std::max(output->RowVectorSize(), 0));
+
+    std::vector<DODOModule*> threaded;
+    m_sequentialComponents.clear();
+    for (const auto& component : m_components) {
+        const bool runThreaded = DecideThreaded(*component);
+        component->m_sequential = !runThreaded;
+        component->m_halted = false;
+        (runThreaded ? threaded.push_back(component.get()) : m_sequentialComponents.push_back(component.get()));
+    }
+    for (const auto& probe : m_probes) threaded.push_back(probe.get());
+    auto markStarted = [](DODOModule& module) { module.m_started.store(true, std::memory_order_release); };
+    for (const auto& component : m_components) markStarted(*component);
+    for (const auto& source : m_sources) markStarted(*source);
+    for (const auto& probe : m_probes) markStarted(*probe);
+    m_running = true;
+
+    for (DODOComponent* component : m_sequentialComponents) StartSequential(*component);
+    for (DODOModule* module : threaded) {
+        m_threads.push_back(std::make_unique<ModuleThread>());
+        ModuleThread& state = *m_threads.back();
+        state.module = module;
+        state.thread = std::thread([this, module, &state] { RunThreaded(*module, state); });
+    }
+}
+
+void Engine::StartSequential(DODOComponent& component) {
+    std::lock_guard<std::mutex> lock(component.m_sequentialLock);
+    try {
+        component.Birth();
+    } catch (int code) {
+        if (code != DODO::StopException) {
+            component.m_halted = true;
+            ModuleFailed(component);
+        }
+    }
+}
+
+void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
+    auto* component = dynamic_cast<DODOComponent*>(&module);
+    auto* probe = dynamic_cast<HostProbe*>(&module);
+    bool failed = false;
+    try {
+        if (component) {
+            component->Birth();
+            while (!m_stopping.load(std::memory_order_acquire)) component->Core();
+        } else if (probe) {
+            while (!m_stopping.load(std::memory_order_acquire)) probe->ReadOne();
+        }
+    } catch (int code) {
+        failed = code != DODO::StopException;
+    } catch (const std::exception& e) {
+        module.Report(e.what(), DODO::ReportErrorLevel);
+        failed = true;
+    }
+    if (failed) ModuleFailed(module);
+    if (component) {
+        try {
+            component->Death();
+        } catch (int code) {
+            if (code != DODO::StopException && !failed) ModuleFailed(module);
+        } catch (const std::exception& e) {
+            module.Report(e.what(), DODO::ReportErrorLevel);
+            if (!failed) ModuleFailed(module);
+        }
+    }
+    state.finished.store(true, std::memory_order_release);
+}
+
+void Engine::ModuleFailed(DODOModule& module) {
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_endedInError.push_back(module.Name());
+    }
+    // A module that no longer runs must not hold its writers back.
+    for (const auto& input : module.Inputs())
+        if (DODOOutput* output = input->ConnectedOutput()) output->Ring().StopHoldingBack(*input);
+    NoteActivity();
+}
+
+std::vector<std::string> Engine::ComponentsEndedInError() const {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_endedInError;
+}
+
+void Engine::WakeAll() {
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_clockWake.notify_all();
+    }
+    for (DODOOutput* output : AllOutputs()) output->Ring().WakeAll();
+}
+
+void Engine::Stop() {
+    if (!m_running) return;
+    m_stopping.store(true, std::memory_order_release);
+    WakeAll();
+    for (const auto& state : m_threads) state->thread.join();
+    m_threads.clear();
+    for (DODOComponent* component : m_sequentialComponents) {
+        std::lock_guard<std::mutex> lock(component->m_sequentialLock);
+        try {
+            component->Death();
+        } catch (int) {
+        }
+    }
+    m_sequentialComponents.clear();
+    auto markStopped = [](DODOModule& module) {
+        module.m_started.store(false, std::memory_order_release);
+        module.m_sequential = false;
+    };
+    for (const auto& component : m_components) markStopped(*component);
+    for (const auto& source : m_sources) markStopped(*source);
+    for (const auto& probe : m_probes) markStopped(*probe);
+    ReleaseHostBuffers();
+    m_running = false;
+}
+
+void Engine::ReleaseHostBuffers() {
+    for (DODOOutput* output : AllOutputs()) output->Ring().Release();
+}
+
+void Engine::WaitUntil(std::int64_t engineTime) {
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    for (;;) {
+        if (m_stopping.load(std::memory_order_acquire)) throw DODO::StopException;
+        const std::int64_t now = DODO::CurrentTime(true, true);
+        if (now >= engineTime) return;
+        const std::int64_t remaining = std::min<std::int64_t>(engineTime - now, 3600LL * 1000000);
+        m_clockWake.wait_for(lock, std::chrono::microseconds(remaining));
+    }
+}
+
+bool Engine::AllDrainedAndWaiting() const {
+    for (const auto& state : m_threads)
+        if (!state->finished.load(std::memory_order_acquire) && !state->module->IsWaitingForInput()) return false;
+    for (DODOOutput* output : AllOutputs())
+        if (!output->Ring().Drained()) return false;
+    return true;
+}
+
+bool Engine::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::uint64_t before = m_activity.load(std::memory_order_acquire);
+        if (AllDrainedAndWaiting()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (m_activity.load(std::memory_order_acquire) == before && AllDrainedAndWaiting()) return true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return false;
+}
+
+}  // namespace dozeru
