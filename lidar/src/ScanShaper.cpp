@@ -25,7 +25,7 @@ std::optional<float> readNumber(const char*& cursor) {
 struct ShapedPoint {
   bool inWindow;
   double angle;  // radians, (−π, π]
-  double range;  // metres
+  float range;   // metres
 };
 
 ShapedPoint shapePoint(const DevicePoint& point, const ScanShape& shape) {
@@ -33,11 +33,12 @@ ShapedPoint shapePoint(const DevicePoint& point, const ScanShape& shape) {
   shaped.angle = outputAngleRadians(point.angle, shape.reversion, shape.inversion);
   const double degrees = shaped.angle * kDegreesPerRadian;
   shaped.inWindow = degrees >= shape.minAngle && degrees <= shape.maxAngle;
-  const double range = point.distance / 1000.0;
+  // Compared as delivered, in float, so that a limit given as a float keeps its own value.
+  const float range = static_cast<float>(point.distance / 1000.0);
   const bool inRange = range >= shape.minRange && range <= shape.maxRange;
-  shaped.range = inRange ? range : 0.0;
+  shaped.range = inRange ? range : 0.0f;
   for (const IgnoredSector& sector : shape.ignoredSectors) {
-    if (degrees >= sector.from && degrees <= sector.to) shaped.range = 0.0;
+    if (degrees >= sector.from && degrees <= sector.to) shaped.range = 0.0f;
   }
   return shaped;
 }
@@ -55,12 +56,12 @@ void shapeOntoGrid(const std::vector<DevicePoint>& revolution, const ScanShape& 
   }
   for (const DevicePoint& point : revolution) {
     const ShapedPoint shaped = shapePoint(point, shape);
-    if (!shaped.inWindow || shaped.range == 0.0) continue;
+    if (!shaped.inWindow || shaped.range == 0.0f) continue;
     long bin = std::lround((shaped.angle - minAngle) / step) - 1;
     // Bin −1 lies at minAngle itself: on a full circle that is the last bin's direction.
     if (bin < 0) bin = fullCircle ? static_cast<long>(bins) - 1 : 0;
     if (bin >= static_cast<long>(bins)) bin = static_cast<long>(bins) - 1;
-    out[static_cast<std::size_t>(bin)].range = static_cast<float>(shaped.range);
+    out[static_cast<std::size_t>(bin)].range = shaped.range;
   }
 }
 
@@ -109,7 +110,7 @@ void shapeRevolution(const std::vector<DevicePoint>& revolution, const ScanShape
   for (const DevicePoint& point : revolution) {
     const ShapedPoint shaped = shapePoint(point, shape);
     if (!shaped.inWindow) continue;
-    out.push_back(LaserPoint{static_cast<float>(shaped.angle), static_cast<float>(shaped.range), 0});
+    out.push_back(LaserPoint{static_cast<float>(shaped.angle), shaped.range, 0});
   }
 }
 

@@ -77,9 +77,13 @@ void X2TrafficGenerator::beginRevolution() {
 }
 
 std::uint16_t X2TrafficGenerator::rawSample(double rawAngleDegrees) const {
-  double distance = scene_(wrap360(rawAngleDegrees));
-  for (int iteration = 0; iteration < 6 && distance > 0; ++iteration) {
-    distance = scene_(wrap360(rawAngleDegrees + correction(distance)));
+  // Start from the correction at a typical 1 m; a few steps settle, as it varies slowly.
+  double bearing = rawAngleDegrees + correction(1000.0);
+  double distance = 0;
+  for (int iteration = 0; iteration < 6; ++iteration) {
+    distance = scene_(wrap360(bearing));
+    if (!(distance > 0)) return 0;
+    bearing = rawAngleDegrees + correction(distance);
   }
   if (!(distance >= config_.minRange && distance <= config_.maxRange)) return 0;
   return static_cast<std::uint16_t>(std::lround(distance * 4.0));
