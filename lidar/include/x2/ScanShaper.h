@@ -3,8 +3,8 @@
 // range limits, angle window, ignored sectors and the optional fixed angular grid.
 //
 // Per point, in this order: device angle (degrees) → radians; reversion adds π; inversion maps
-// θ → 2π − θ; the result is normalised into (−π, π]. A distance outside [minRange, maxRange]
-// (inclusive) becomes 0, and 0 stays 0. A point whose angle lies outside [minAngle, maxAngle]
+// θ → 2π − θ; the result is normalised into (−π, π]. A range (metres, compared as the float it
+// is delivered as) outside [minRange, maxRange] (inclusive) becomes 0, and 0 stays 0. A point whose angle lies outside [minAngle, maxAngle]
 // is left out. A point inside an ignored sector keeps its angle and gets range 0.
 //
 // Fixed resolution: the window (minAngle, maxAngle] is divided into `fixedPoints` equal bins,
