@@ -80,10 +80,13 @@ void X2Acquisition::readUntilLost() {
       } else if (frame == X2Frame::ScanPacket && assembler_.addPacket(parser_.packet(), now)) {
         assembler_.takeRevolution(revolution_);
         const X2StreamCounters& counters = parser_.counters();
-        debugLog("%s: revolution of %zu points (check-code errors %llu, skipped bytes %llu)",
+        debugLog("%s: revolution of %zu points (so far: check-code errors %llu, skipped bytes %llu, "
+                 "messages %llu, dropped revolutions %llu)",
                  settings_.port.c_str(), revolution_.size(),
                  static_cast<unsigned long long>(counters.checkCodeErrors),
-                 static_cast<unsigned long long>(counters.skippedBytes));
+                 static_cast<unsigned long long>(counters.skippedBytes),
+                 static_cast<unsigned long long>(counters.messages),
+                 static_cast<unsigned long long>(assembler_.droppedRevolutions()));
         mailbox_.publish(revolution_);
       }
     }

@@ -26,7 +26,6 @@ bool X2Simulator::start(std::string& error) {
     }
   }
   stopping_ = false;
-  bytesWritten_ = 0;
   writer_ = std::thread(&X2Simulator::run, this);
   return true;
 }
@@ -50,7 +49,7 @@ void X2Simulator::run() {
   using Clock = std::chrono::steady_clock;
   X2TrafficGenerator generator(config_, scene_);
   std::vector<std::uint8_t> bytes = X2TrafficGenerator::powerOnMessages();
-  bytesWritten_ += terminal_.write(bytes.data(), bytes.size());
+  terminal_.write(bytes.data(), bytes.size());
   const Clock::time_point begin = Clock::now();
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
@@ -59,8 +58,7 @@ void X2Simulator::run() {
     const auto dueAt = begin + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(due));
     if (wake_.wait_until(lock, dueAt, [this] { return stopping_; })) break;
-    bytesWritten_ += terminal_.write(bytes.data(), bytes.size());
-    revolutionSamples_ = generator.revolutionSamples();
+    terminal_.write(bytes.data(), bytes.size());
   }
 }
 

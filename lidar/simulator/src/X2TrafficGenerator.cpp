@@ -73,7 +73,6 @@ void X2TrafficGenerator::beginRevolution() {
   const double frequency = config_.scanFrequency + (config_.frequencyJitter > 0 ? jitter(random_) : 0);
   revolutionSamples_ = static_cast<std::size_t>(std::lround(config_.sampleRate / frequency));
   nextSample_ = 0;
-  ++revolutions_;
 }
 
 std::uint16_t X2TrafficGenerator::rawSample(double rawAngleDegrees) const {

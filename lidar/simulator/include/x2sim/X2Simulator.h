@@ -6,11 +6,9 @@
 // like a udev name (/dev/serial/by-id/…): stop() removes port and link ("unplug"), a later
 // start() creates a new pseudo-terminal behind the same link ("plug in again").
 //
-// start() and stop() from one controlling thread; path() and the counters from any thread.
+// start(), stop() and path() from one controlling thread.
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,10 +33,6 @@ class X2Simulator {
 
   /// The path a driver should open: the link when one was given, else the slave path.
   std::string path() const;
-  /// Samples per revolution of the last packet written (zero-packet sample included).
-  std::size_t revolutionSamples() const { return revolutionSamples_.load(); }
-  /// Bytes written so far in this run.
-  std::uint64_t bytesWritten() const { return bytesWritten_.load(); }
 
  private:
   void run();
@@ -54,9 +48,6 @@ class X2Simulator {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  // Read by test threads while the writer updates them.
-  std::atomic<std::size_t> revolutionSamples_{0};
-  std::atomic<std::uint64_t> bytesWritten_{0};
 };
 
 }  // namespace x2sim

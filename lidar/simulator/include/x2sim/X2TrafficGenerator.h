@@ -49,11 +49,6 @@ class X2TrafficGenerator {
   /// after the first zero packet.
   double appendNextPacket(std::vector<std::uint8_t>& out);
 
-  /// Samples of the revolution the last packet belonged to, zero-packet sample included.
-  std::size_t revolutionSamples() const { return revolutionSamples_; }
-  /// Revolutions begun so far.
-  std::uint64_t revolutions() const { return revolutions_; }
-
  private:
   void beginRevolution();
   std::uint16_t rawSample(double rawAngle) const;
@@ -64,7 +59,6 @@ class X2TrafficGenerator {
   double revolutionStart_ = 0;  // seconds
   std::size_t revolutionSamples_ = 0;
   std::size_t nextSample_ = 0;  // index in the revolution of the next sample to send
-  std::uint64_t revolutions_ = 0;
 };
 
 }  // namespace x2sim
