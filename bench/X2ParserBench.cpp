@@ -97,10 +97,16 @@ void BM_AcquisitionCpuAtRealRate(benchmark::State& state) {
   const std::string link = "/tmp/x2-bench-" + std::to_string(getpid());
   const pid_t child = fork();
   if (child == 0) {
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
     x2sim::X2Simulator simulator(x2sim::X2SimulatorConfig{}, x2sim::rectangularRoom(4000, 3000), link);
     std::string error;
     if (!simulator.start(error)) _exit(1);
-    pause();  // until killed
+    int received = 0;
+    sigwait(&terminate, &received);  // then remove the port and its link
+    simulator.stop();
     _exit(0);
   }
   struct stat info {};
