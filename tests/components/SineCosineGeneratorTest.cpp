@@ -128,8 +128,9 @@ TEST_P(SineCosineAngles, WritesGainTimesSineAndCosineOfTheAccumulatedAnglePlusBi
         const double radians = c.steps[i].angle * RadiansPerDegree;
         const double expectedSine = std::sin(radians) * c.steps[i].gain + c.bias;
         const double expectedCosine = std::cos(radians) * c.steps[i].gain + c.bias;
-        EXPECT_PRED2(Same, sines[i].Value<double>(0), expectedSine) << "step " << i << ", angle " << c.steps[i].angle;
-        EXPECT_PRED2(Same, cosines[i].Value<double>(0), expectedCosine) << "step " << i << ", angle " << c.steps[i].angle;
+        const std::string where = "step " + std::to_string(i) + ", angle " + Text(c.steps[i].angle);
+        EXPECT_PRED2(Same, sines[i].Value<double>(0), expectedSine) << where;
+        EXPECT_PRED2(Same, cosines[i].Value<double>(0), expectedCosine) << where;
         EXPECT_EQ(sines[i].vectorSize, 1);
         EXPECT_EQ(cosines[i].vectorSize, 1);
         EXPECT_EQ(sines[i].timestamp, incrementTimestamps[i]) << "the increment's timestamp, step " << i;
@@ -138,7 +139,8 @@ TEST_P(SineCosineAngles, WritesGainTimesSineAndCosineOfTheAccumulatedAnglePlusBi
     EXPECT_TRUE(engine.ComponentsEndedInError().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SineCosineAngles, ::testing::Combine(::testing::ValuesIn(angleCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Sequences, SineCosineAngles,
+                         ::testing::Combine(::testing::ValuesIn(angleCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<SineCosineAngles::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_Threaded" : "_Sequential");
