@@ -2,32 +2,14 @@
 // of each ASCII text sample into time, position, hemispheres, the mode characters of the first
 // three constellations, satellite count, HDOP, altitude and geoid separation (metres). Latitude
 // and longitude are in degrees without the hemisphere sign (that travels in "NS" and "EW");
-// every output carries the sample's timestamp.
+// every output carries the sample's timestamp. Field table: NmeaLayouts.h.
 #include <cstdint>
 
 #include "DODOComponent.h"
 #include "DODOModuleRegistry.h"
 #include "NmeaDecoderStep.h"
+#include "NmeaLayouts.h"
 #include "NmeaSentence.h"
-
-namespace {
-
-using pellmora::nmea::Conversion;
-
-constexpr pellmora::nmea::SentenceLayout GnsLayout{
-    "$GNGNS",
-    {{"UTCtime", 0, Conversion::Decimal},
-     {"latitude", 1, Conversion::DegreesMinutes},
-     {"NS", 2, Conversion::Character},
-     {"longitude", 3, Conversion::DegreesMinutes},
-     {"EW", 4, Conversion::Character},
-     {"status", 5, Conversion::ThreeCharacters},
-     {"SatelliteNumber", 6, Conversion::Integer},
-     {"HDOP", 7, Conversion::SinglePrecision},
-     {"altitude", 8, Conversion::SinglePrecision},
-     {"geoid", 9, Conversion::SinglePrecision}}};
-
-}  // namespace
 
 // Splits `text` in place at the `delimiters` into at most 14 fields; returns their number.
 int GNStxt_split(char* text, const char* delimiters, char** fields) {
@@ -50,7 +32,9 @@ public:
         : DODOComponent(instanceName, definition) {}
     ~NMEA_GNS_Decoder() override {}
 
-    void Core() override { pellmora::nmea::DecodeStep(*this, GnsLayout, m_sentence, m_debug, m_currentTimestamp); }
+    void Core() override {
+        pellmora::nmea::DecodeStep(*this, pellmora::nmea::GnsLayout, m_sentence, m_debug, m_currentTimestamp);
+    }
     void Birth() override { m_debug = GetPropertyValue<bool>("DebugOut"); }
     void Death() override {}
 
@@ -75,7 +59,7 @@ DODOComponentDefinition NMEA_GNS_Decoder::s_componentDefinition = {
 
 namespace {
 const bool tablesFilled = [] {
-    pellmora::nmea::FillDecoderTables(GnsLayout, NMEA_GNS_Decoder::outputsDefinition,
+    pellmora::nmea::FillDecoderTables(pellmora::nmea::GnsLayout, NMEA_GNS_Decoder::outputsDefinition,
                                       NMEA_GNS_Decoder::propertiesDefinition);
     return true;
 }();

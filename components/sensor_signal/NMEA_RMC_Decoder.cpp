@@ -1,32 +1,14 @@
 // NMEA_RMC_Decoder: decodes the first "$GNRMC" sentence (recommended minimum data, NMEA 0183
 // version 4.1) of each ASCII text sample into time, status, position, hemispheres, speed,
 // course, date and mode indicator. Latitude and longitude are in degrees without the hemisphere
-// sign (that travels in "NS" and "EW"); every output carries the sample's timestamp.
+// sign (that travels in "NS" and "EW"); every output carries the sample's timestamp. Field table: NmeaLayouts.h.
 #include <cstdint>
 
 #include "DODOComponent.h"
 #include "DODOModuleRegistry.h"
 #include "NmeaDecoderStep.h"
+#include "NmeaLayouts.h"
 #include "NmeaSentence.h"
-
-namespace {
-
-using pellmora::nmea::Conversion;
-
-constexpr pellmora::nmea::SentenceLayout RmcLayout{
-    "$GNRMC",
-    {{"UTCtime", 0, Conversion::Decimal},
-     {"status", 1, Conversion::Character},
-     {"latitude", 2, Conversion::DegreesMinutes},
-     {"NS", 3, Conversion::Character},
-     {"longitude", 4, Conversion::DegreesMinutes},
-     {"EW", 5, Conversion::Character},
-     {"Speed_in_knot", 6, Conversion::SinglePrecision},
-     {"TrueCourseAngle", 7, Conversion::SinglePrecision},
-     {"date", 8, Conversion::Integer},
-     {"FAA_mode_indicator", 11, Conversion::Character}}};
-
-}  // namespace
 
 // Splits `text` in place at the `delimiters` into at most 14 fields; returns their number.
 int RMCtxt_split(char* text, const char* delimiters, char** fields) {
@@ -49,7 +31,9 @@ public:
         : DODOComponent(instanceName, definition) {}
     ~NMEA_RMC_Decoder() override {}
 
-    void Core() override { pellmora::nmea::DecodeStep(*this, RmcLayout, m_sentence, m_debug, m_currentTimestamp); }
+    void Core() override {
+        pellmora::nmea::DecodeStep(*this, pellmora::nmea::RmcLayout, m_sentence, m_debug, m_currentTimestamp);
+    }
     void Birth() override { m_debug = GetPropertyValue<bool>("DebugOut"); }
     void Death() override {}
 
@@ -74,7 +58,7 @@ DODOComponentDefinition NMEA_RMC_Decoder::s_componentDefinition = {
 
 namespace {
 const bool tablesFilled = [] {
-    pellmora::nmea::FillDecoderTables(RmcLayout, NMEA_RMC_Decoder::outputsDefinition,
+    pellmora::nmea::FillDecoderTables(pellmora::nmea::RmcLayout, NMEA_RMC_Decoder::outputsDefinition,
                                       NMEA_RMC_Decoder::propertiesDefinition);
     return true;
 }();

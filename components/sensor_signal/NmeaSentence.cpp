@@ -1,9 +1,11 @@
 #include "NmeaSentence.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <system_error>
 
 namespace pellmora::nmea {
 namespace {
@@ -15,6 +17,14 @@ locale_t NumericLocale() {
 }
 
 double ReadDecimal(const char* field) {
+    // Fast path for the plain decimal numbers of NMEA: from_chars rounds correctly as strtod
+    // does and reads the same characters of such a field. Signs, spaces, hexadecimal, "inf",
+    // "nan", empty fields and out-of-range values take strtod itself.
+    const bool hexadecimal = field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
+    if ((field[0] >= '0' && field[0] <= '9' && !hexadecimal) || (field[0] == '.' && field[1] >= '0' && field[1] <= '9')) {
+        double value;
+        if (std::from_chars(field, field + std::strlen(field), value).ec == std::errc{}) return value;
+    }
     const locale_t c = NumericLocale();
     return c ? strtod_l(field, nullptr, c) : std::strtod(field, nullptr);
 }
@@ -86,11 +96,16 @@ const char* FindTag(Text text, const char* tag) {
 }
 
 int SplitFields(char* text, const char* delimiters, char* fields[FieldCount]) {
+    bool stops[256] = {};  // the delimiters and the end of the text
+    stops[0] = true;
+    for (const char* d = delimiters; *d != '\0'; ++d) stops[static_cast<unsigned char>(*d)] = true;
+
     int count = 0;
     char* field = text;
     while (count < FieldCount) {
         fields[count++] = field;
-        char* const stop = field + std::strcspn(field, delimiters);
+        char* stop = field;
+        while (!stops[static_cast<unsigned char>(*stop)]) ++stop;
         if (*stop == '\0') break;
         *stop = '\0';
         field = stop + 1;
