@@ -20,8 +20,9 @@ double ReadDecimal(const char* field) {
     // Fast path for the plain decimal numbers of NMEA: from_chars rounds correctly as strtod
     // does and reads the same characters of such a field. Signs, spaces, hexadecimal, "inf",
     // "nan", empty fields and out-of-range values take strtod itself.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const bool hexadecimal = field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
-    if ((field[0] >= '0' && field[0] <= '9' && !hexadecimal) || (field[0] == '.' && field[1] >= '0' && field[1] <= '9')) {
+    if ((digit(field[0]) && !hexadecimal) || (field[0] == '.' && digit(field[1]))) {
         double value;
         if (std::from_chars(field, field + std::strlen(field), value).ec == std::errc{}) return value;
     }
