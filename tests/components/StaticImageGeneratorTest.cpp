@@ -71,6 +71,9 @@ private:
 
 class StaticImageDiagram : public pellmora::test::DiagramTest {
 protected:
+    // The probe's thread writes into the collector: stop it before the collector goes.
+    ~StaticImageDiagram() override { engine.Stop(); }
+
     // A generator "gen" of the given format whose images the collector copies.
     void Build(const std::string& format = "GRAY") {
         gen = &Add("StaticImageGenerator", "gen");
