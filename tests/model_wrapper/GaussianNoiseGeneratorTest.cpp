@@ -70,37 +70,53 @@ TEST(GaussianNoiseGeneratorMt19937, WordStreamMatchesStdMt19937AcrossRegeneratio
   }
 }
 
-TEST(GaussianNoiseGeneratorMt19937, CountOfAllOrMoreWordsUsedRegeneratesFirst) {
-  for (std::uint32_t count : {kCountWord, kCountWord + 1, 0xFFFFFFFFu}) {
+// Columns: count word of a seeded state, how many words it still yields before the regeneration,
+// count word after the pair. The words after the regeneration are the std::mt19937 stream.
+TEST(GaussianNoiseGeneratorMt19937, RegeneratesWhenAllWordsAreUsed) {
+  struct Case {
+    std::uint32_t count;
+    int wordsBeforeRegeneration;
+    std::uint32_t countAfter;
+  };
+  const Case cases[] = {{623, 1, 1}, {624, 0, 2}, {625, 0, 2}, {0xFFFFFFFFu, 0, 2}};
+  for (const Case& row : cases) {
     State mt = referenceSeedState();
-    mt[kCountWord] = count;
+    mt[kCountWord] = row.count;
     std::mt19937 reference;
     std::uint32_t w[2];
     GaussianNoiseGenerator::GaussianN_genrand_uint32_vector(mt.data(), w);
-    EXPECT_EQ(w[0], reference()) << "count " << count;
-    EXPECT_EQ(w[1], reference()) << "count " << count;
-    EXPECT_EQ(mt[kCountWord], 2u) << "count " << count;
+    for (int k = row.wordsBeforeRegeneration; k < 2; ++k) EXPECT_EQ(w[k], reference()) << "count " << row.count;
+    EXPECT_EQ(mt[kCountWord], row.countAfter) << "count " << row.count;
   }
 }
 
-// Columns: the state's words (seeded or all zero), its count word. Every row yields the uniform
-// made of the first two words of the seed-5489 stream: all-zero states are reseeded.
-TEST(GaussianNoiseGeneratorMt19937, UniformReseedsAnInvalidOrAllZeroState) {
+// Columns: the state's words (seeded, all zero, or zero but for word 5), its count word, whether
+// the uniform is the one made of the first two words of the seed-5489 stream, count word after.
+// A zero draw reseeds an all-zero state; a state with a non-zero word is drawn on.
+TEST(GaussianNoiseGeneratorMt19937, UniformReseedsAnAllZeroState) {
+  enum class Words { seeded, zero, zeroButWord5 };
   struct Case {
-    bool seeded;
+    Words words;
     std::uint32_t count;
+    bool fromSeedStream;
+    std::uint32_t countAfter;
   };
-  const Case cases[] = {{true, kCountWord}, {false, 0}, {false, 5}, {false, kCountWord}, {false, 0xFFFFFFFFu}};
+  const Case cases[] = {{Words::seeded, kCountWord, true, 2},  {Words::zero, 0, true, 2},
+                        {Words::zero, 5, true, 2},             {Words::zero, kCountWord, true, 2},
+                        {Words::zero, 0xFFFFFFFFu, true, 2},   {Words::zeroButWord5, 0, false, 6}};
   std::mt19937 reference;
   const std::uint32_t w0 = reference();
   const std::uint32_t w1 = reference();
-  const double expected = ((w0 >> 5) * 67108864.0 + (w1 >> 6)) / 9007199254740992.0;
+  const double seedStreamUniform = ((w0 >> 5) * 0x1p26 + (w1 >> 6)) * 0x1p-53;
   for (const Case& row : cases) {
-    State mt = row.seeded ? referenceSeedState() : State(625, 0u);
+    State mt = row.words == Words::seeded ? referenceSeedState() : State(625, 0u);
+    if (row.words == Words::zeroButWord5) mt[5] = 0xFFFFFFFFu;
     mt[kCountWord] = row.count;
     const double u = GaussianNoiseGenerator::GaussianNoiseGenerat_genrandu_a(mt.data());
-    EXPECT_EQ(u, expected) << "seeded " << row.seeded << ", count " << row.count;
-    EXPECT_EQ(mt[kCountWord], 2u) << "seeded " << row.seeded << ", count " << row.count;
+    EXPECT_EQ(u == seedStreamUniform, row.fromSeedStream) << "words " << int(row.words) << ", count " << row.count;
+    EXPECT_GT(u, 0.0);
+    EXPECT_LT(u, 1.0);
+    EXPECT_EQ(mt[kCountWord], row.countAfter) << "words " << int(row.words) << ", count " << row.count;
   }
 }
 
@@ -142,23 +158,50 @@ TEST(GaussianNoiseGeneratorZiggurat, LayersHaveEqualAreaUnderTheDensity) {
   }
 }
 
-// A main-path draw uses exactly two words: x = x[i+1]·u with i the top 8 bits of w1 and u the
-// 53-bit fraction (top 29 bits of w0, low 24 bits of w1) on [-1, 1), accepted when |x| <= x[i].
-// The steps up to the first draw outside a layer's core must follow std::mt19937 pair by pair.
-TEST(GaussianNoiseGeneratorSampler, FirstStepsFollowTheSeed5489Stream) {
-  GaussianNoiseGenerator model = startedModel(1.0, 1.0);
-  std::mt19937 reference;
-  int compared = 0;
-  for (;; ++compared) {
-    const std::uint32_t w0 = reference();
-    const std::uint32_t w1 = reference();
-    const int i = static_cast<int>(w1 >> 24);
-    const double u = ((w0 >> 3) * 16777216.0 + (w1 & 0xFFFFFFu)) / 4503599627370496.0 - 1.0;
-    const double x = b[i + 1] * u;
-    if (std::fabs(x) > b[i]) break;
-    ASSERT_EQ(stepOnce(model), x) << "step " << compared;
+// The sampler written out over std::mt19937 words: x = x[i+1]·u for the layer i in the top 8 bits
+// of w1 and u on [-1, 1) from the top 29 bits of w0 above the low 24 bits of w1, accepted in the
+// layer's core; otherwise the wedge test with one uniform, or the tail beyond r for layer 255.
+class ReferenceSampler {
+ public:
+  double normal() {
+    for (;;) {
+      const std::uint32_t w0 = words_();
+      const std::uint32_t w1 = words_();
+      const int i = static_cast<int>(w1 >> 24);
+      const double u = ((w0 >> 3) * 0x1p24 + (w1 & 0xFFFFFFu)) * 0x1p-52 - 1.0;
+      const double x = b[i + 1] * u;
+      if (b[i] >= std::fabs(x)) return x;
+      if (i == 255) return tail(x);
+      if (std::exp(-0.5 * x * x) > (c[i] - c[i + 1]) * uniform() + c[i + 1]) return x;
+    }
   }
-  EXPECT_GE(compared, 10);
+
+ private:
+  double uniform() {
+    for (;;) {
+      const std::uint32_t high = words_() >> 5;
+      const std::uint32_t low = words_() >> 6;
+      if (high != 0 || low != 0) return (high * 0x1p26 + low) * 0x1p-53;
+    }
+  }
+
+  double tail(double x) {
+    for (;;) {
+      const double t = 0.273661237329758 * std::log(uniform());
+      const double q = -2.0 * std::log(uniform());
+      if (q > t * t) return x < 0 ? t - 3.65415288536101 : 3.65415288536101 - t;
+    }
+  }
+
+  std::mt19937 words_;  // seed 5489
+};
+
+// From the first word of the seed-5489 stream on, bit for bit, over enough steps to pass through
+// hundreds of wedge tests and dozens of tail draws.
+TEST(GaussianNoiseGeneratorSampler, FollowsTheReferenceSamplerOfSeed5489) {
+  GaussianNoiseGenerator model = startedModel(1.0, 1.0);
+  ReferenceSampler reference;
+  for (int step = 0; step < 200000; ++step) ASSERT_EQ(stepOnce(model), reference.normal()) << "step " << step;
 }
 
 // Columns: what, Covariance, SampleHz, expected output from the standard normal value n that a
