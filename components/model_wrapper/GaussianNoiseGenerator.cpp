@@ -25,10 +25,10 @@ constexpr std::uint32_t kGeneratorSettings[7] = {0u,          362436069u, 521288
 constexpr int kBaseLayer = 255;
 constexpr double kTailStart = 3.65415288536101;          // r
 constexpr double kTailStartInverse = 0.273661237329758;  // 1/r to 15 digits, used as written
-constexpr double kTwoPowMinus52 = 2.220446049250313e-16;
-constexpr double kTwoPowMinus53 = 1.1102230246251565e-16;
-constexpr double kTwoPow24 = 16777216.0;
-constexpr double kTwoPow26 = 67108864.0;
+constexpr double kTwoPowMinus52 = 0x1p-52;
+constexpr double kTwoPowMinus53 = 0x1p-53;
+constexpr double kTwoPow24 = 0x1p24;
+constexpr double kTwoPow26 = 0x1p26;
 constexpr std::uint32_t kLow24Bits = 0xFFFFFFu;
 constexpr double kDegenerateRateScale = 1e-6;
 
