@@ -122,7 +122,7 @@ bool ParseDurationSeconds(const std::string& text, double& seconds) {
 
 Diagram ReadDiagramFile(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw DiagramError(path, 0, std::string("cannot read the diagram file: ") + std::strerror(errno));
+    if (!in) throw std::runtime_error("cannot read the diagram file " + path + ": " + std::strerror(errno));
 
     Diagram diagram;
     diagram.file = path;

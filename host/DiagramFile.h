@@ -81,7 +81,8 @@ constexpr std::int32_t DefaultChunkBytes = 256;
 // A duration in seconds as `run for` and `--for` take it: a finite number above 0.
 bool ParseDurationSeconds(const std::string& text, double& seconds);
 
-// Reads and checks the syntax of a diagram file. Throws DiagramError.
+// Reads and checks the syntax of a diagram file. Throws DiagramError, or std::runtime_error
+// when the file cannot be read.
 Diagram ReadDiagramFile(const std::string& path);
 
 }  // namespace dozeru

@@ -113,7 +113,10 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
     } catch (const FeedDataError& e) {
         Fail(line, e.what());
     }
-    HostSource& source = m_engine->AddSource("feed of " + statement.input.Text(), data.typeCode, data.capacity);
+    if (!input.Filter().Accepts(data.typeCode))
+        Fail(line, std::string("a feed of ") + DODO::TypeName(data.typeCode) + " elements cannot go into " +
+                       statement.input.Text() + " (accepts " + input.Filter().name + ")");
+    HostSource& source = m_engine->AddSource("feed", data.typeCode, data.capacity);
     try {
         m_engine->Connect(source.Out(), input);
     } catch (const HostError& e) {
@@ -133,7 +136,7 @@ void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
         if (other.path == statement.path)
             Fail(line, statement.path + " is already written by the recorder on line " + std::to_string(other.line));
     }
-    HostProbe& probe = m_engine->AddProbe("record of " + statement.output.Text(), output, DODO::FifoReader);
+    HostProbe& probe = m_engine->AddProbe("recorder", output, DODO::FifoReader);
     m_pendingRecorders.push_back({line, statement.path, &probe});
 }
 
