@@ -28,14 +28,12 @@ std::string ChoicesText(const DODOProperty& property) {
 
 DiagramRunner::DiagramRunner(const Diagram& diagram, const std::string& packagePath, const std::string& defaultPackage)
     : m_file(diagram.file) {
-    if (!packagePath.empty()) {
-        m_package = std::make_unique<Package>(packagePath);  // HostError: a bad argument, no diagram line
-    } else {
-        try {
-            m_package = std::make_unique<Package>(diagram.package.value_or(defaultPackage));
-        } catch (const HostError& e) {
-            Fail(diagram.packageLine, e.what());
-        }
+    const bool fromDiagram = packagePath.empty() && diagram.package;
+    try {
+        m_package = std::make_unique<Package>(!packagePath.empty() ? packagePath : diagram.package.value_or(defaultPackage));
+    } catch (const HostError& e) {
+        if (fromDiagram) Fail(diagram.packageLine, e.what());
+        throw;  // the --package argument or the default package: no diagram line to name
     }
     m_engine = std::make_unique<Engine>();
     for (const DiagramStatement& statement : diagram.statements) Build(statement);
