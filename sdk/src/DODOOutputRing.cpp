@@ -172,7 +172,8 @@ void DODOOutputRing::ReleaseHeld(DODOInput& input) {
     if (input.IsLossless()) input.m_cursor = input.m_lastSequence + 1;
 }
 
-DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping) {
+DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
+                                        std::atomic<bool>& waitingForInput) {
     std::unique_lock<std::mutex> lock(m_lock);
     const bool hadHeld = input.m_heldSlot >= 0;
     ReleaseHeld(input);
@@ -207,6 +208,7 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
     ++slot.holders;
     input.m_heldSlot = index;
     input.m_lastSequence = sequence;
+    waitingForInput.store(false, std::memory_order_release);
     return &slot.element;
 }
 
