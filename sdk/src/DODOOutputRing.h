@@ -89,6 +89,10 @@ private:
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
     std::int64_t m_published = 0;
+    // Mirrors of the published count and of the number of releases, for the brief lock-free
+    // spin before a reader or writer sleeps; written under the lock, read without it.
+    std::atomic<std::int64_t> m_publishedCount{0};
+    std::atomic<std::uint64_t> m_releases{0};
     std::vector<DODOInput*> m_readers;
 };
 
