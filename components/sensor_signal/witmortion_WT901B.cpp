@@ -115,8 +115,7 @@ void WT901B::Core() {
         if (dropped > 0 && !m_overflowReported) {
             m_overflowReported = true;
             Report("receive buffer of " + std::to_string(wt901b::WT901BReceiver::Capacity) +
-                       " bytes full: dropped the oldest " + std::to_string(dropped) +
-                       " bytes (the stream brings more than is decoded; reported once per run)",
+                       " bytes full: dropped the oldest " + std::to_string(dropped) + " bytes (reported once per run)",
                    DODO::ReportWarningLevel);
         }
     }
