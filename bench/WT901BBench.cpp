@@ -1,7 +1,8 @@
 // WT901B decoding throughput, one packet group (77 bytes) per sample:
 //  - Receiver: the host-free decoding step alone (append, resynchronise/walk, decode, consume);
 //  - Component: the loaded package in a running diagram, a host source feeding the decoder and a
-//    reader on each of its eighteen outputs.
+//    reader on each of its eighteen outputs. Its figure is bound by the host's hand-off of every
+//    published element to a reader thread (eighteen wake-ups per sample), not by the decoder.
 // The counter "allocations/sample" counts heap allocations of the whole process per sample.
 #include <benchmark/benchmark.h>
 
