@@ -100,3 +100,5 @@ void Component(benchmark::State& state) {
 BENCHMARK(Component)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 
 class DODOModule;
 class DODOOutputRing;
+struct _IplImage;
 
 class DODOOutput {
 public:
@@ -33,6 +34,11 @@ public:
     // Gives every element of the FIFO a buffer of `items` items of the output's type, also the
     // element currently taken by StartWriting. Allocates only when the capacity changes.
     void AllocOutputBuffer(std::int32_t items, bool flag);
+    // Image outputs: gives every element of the FIFO one image of the model's shape, also the
+    // element currently taken by StartWriting. Item 0 of each element is a copy of `model` whose
+    // imageData and imageDataOrigin point at the element's own imageSize pixel bytes (zeroed when
+    // allocated); capacity 1. Allocates only when the size changes.
+    void AllocOutputBufferIplImage(const _IplImage& model, bool flag);
 
     DODOOutputRing& Ring() { return *m_ring; }
 

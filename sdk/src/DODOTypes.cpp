@@ -1,5 +1,7 @@
 #include "DODOTypes.h"
 
+#include "DODOIplImage.h"
+
 namespace DODO {
 
 namespace {
@@ -9,6 +11,7 @@ struct TypeEntry {
     const char* name;
 };
 constexpr std::size_t IplImageHeaderSize = 144;  // sizeof(_IplImage) on x86-64
+static_assert(sizeof(_IplImage) == IplImageHeaderSize, "an IplImage item is its header");
 constexpr TypeEntry Types[] = {
     {TypeInteger32, 4, "Integer32"},
     {TypeFloat64, 8, "Float64"},

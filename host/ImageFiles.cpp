@@ -1,0 +1,106 @@
+#include "ImageFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace dozeru {
+
+namespace {
+
+std::string ChannelSeqText(const _IplImage& image) {
+    return std::string(image.channelSeq, strnlen(image.channelSeq, sizeof image.channelSeq));
+}
+
+// Why the image cannot be written, or null when it can.
+const char* Unsupported(const _IplImage& image) {
+    if (image.width < 1 || image.height < 1) return "the image has no pixels";
+    if (image.depth != DODO::IplDepth8U) return "only unsigned 8-bit channels are written";
+    if (image.dataOrder != DODO::IplDataOrderPixel) return "only interleaved images are written";
+    const std::string seq = ChannelSeqText(image);
+    if (image.nChannels != 1 && !(image.nChannels == 3 && (seq == "BGR" || seq == "RGB")))
+        return "only one channel, or three in the order BGR or RGB, are written";
+    if (image.imageData == nullptr) return "the image has no pixel data";
+    const std::int64_t rowBytes = std::int64_t{image.width} * image.nChannels;
+    if (image.widthStep < rowBytes) return "the row stride is shorter than a row";
+    if (image.imageSize < std::int64_t{image.widthStep} * (image.height - 1) + rowBytes)
+        return "the pixel data is shorter than its rows";
+    return nullptr;
+}
+
+}  // namespace
+
+const char* NetpbmExtension(const _IplImage& image) { return image.nChannels == 1 ? "pgm" : "ppm"; }
+
+bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) {
+    if (const char* why = Unsupported(image)) {
+        error = std::string("cannot write a ") + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " image of " + std::to_string(image.nChannels) + " channels \"" + ChannelSeqText(image) +
+                "\", depth " + std::to_string(image.depth) + ": " + why;
+        return false;
+    }
+    const bool colour = image.nChannels == 3;
+    out << (colour ? "P6\n" : "P5\n") << image.width << ' ' << image.height << "\n255\n";
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.nChannels);
+    const bool reorder = colour && ChannelSeqText(image) == "BGR";
+    std::vector<char> rgb(reorder ? rowBytes : 0);
+    for (int y = 0; y < image.height; ++y) {
+        const char* row = image.imageData + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.widthStep);
+        if (reorder) {
+            for (std::size_t i = 0; i < rowBytes; i += 3) {
+                rgb[i] = row[i + 2];
+                rgb[i + 1] = row[i + 1];
+                rgb[i + 2] = row[i];
+            }
+            row = rgb.data();
+        }
+        out.write(row, static_cast<std::streamsize>(rowBytes));
+    }
+    return true;
+}
+
+ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath)
+    : m_csvPath(csvPath), m_csv(csvPath, std::ios::binary | std::ios::trunc) {
+    const std::size_t slash = csvPath.find_last_of('/');
+    const std::size_t dot = csvPath.find_last_of('.');
+    m_pathStem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot)
+                                                                                        : csvPath;
+    m_csv << "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
+    m_csv.flush();
+    if (!m_csv) throw std::runtime_error("cannot write " + csvPath);
+}
+
+bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, std::string& error) {
+    char number[24];
+    std::snprintf(number, sizeof number, "_%06llu.", static_cast<unsigned long long>(m_count));
+    const std::string path = m_pathStem + number + NetpbmExtension(image);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    if (!WriteNetpbm(file, image, error)) {
+        file.close();
+        std::remove(path.c_str());
+        return false;
+    }
+    file.close();
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    m_csv << timestamp << ',' << (slash == std::string::npos ? path : path.substr(slash + 1)) << ',' << image.width
+          << ',' << image.height << ',' << image.nChannels << ',' << ChannelSeqText(image) << ',' << image.widthStep
+          << ',' << image.imageSize << '\n';
+    m_csv.flush();  // each row lands with its file, readable while the diagram runs
+    if (!m_csv) {
+        error = "cannot write " + m_csvPath;
+        return false;
+    }
+    ++m_count;
+    return true;
+}
+
+}  // namespace dozeru

@@ -1,0 +1,48 @@
+#pragma once
+// Image files of the recorder: one image element as a binary Netpbm file (PGM for grey, PPM for
+// colour), and the numbered files of one recorded output beside a CSV of their headers.
+
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "DODOIplImage.h"
+
+namespace dozeru {
+
+// Writes `image` as "P5" (one channel) or "P6" (three channels), maxval 255, rows without their
+// padding; a "BGR" image is reordered to R, G, B, an "RGB" one written as it is. Supported: width
+// and height from 1, interleaved, unsigned 8-bit, one channel or three in the order "BGR" or
+// "RGB", pixels at imageData with widthStep and imageSize covering every row. Otherwise writes
+// nothing and returns false with `error` saying why. Stream failures are the caller's to check.
+bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error);
+
+// "pgm" for a one-channel image, "ppm" otherwise.
+const char* NetpbmExtension(const _IplImage& image);
+
+// The images of one recorded output. For the CSV path "out/cam.csv" the n-th image (from 0) goes
+// to "out/cam_<n, six digits or more>.pgm" (or ".ppm"), and the CSV gets one row per image:
+//     timestamp,file,width,height,channels,channel_seq,width_step,image_size
+// (timestamp in microseconds as the element carries it, file name relative to the CSV).
+// Not thread-safe: one writer per recorder thread.
+class ImageSequenceWriter {
+public:
+    // Creates (or truncates) the CSV and writes its header line; throws std::runtime_error
+    // ("cannot write <path>") when it cannot.
+    explicit ImageSequenceWriter(const std::string& csvPath);
+
+    // Writes the next numbered file and its CSV row (flushed). False with `error` set, and no row, when the
+    // image is not supported (WriteNetpbm) or a file cannot be written.
+    bool Write(std::int64_t timestamp, const _IplImage& image, std::string& error);
+
+    std::uint64_t Count() const { return m_count; }  // images written
+
+private:
+    std::string m_csvPath;
+    std::string m_pathStem;  // CSV path without its extension
+    std::ofstream m_csv;
+    std::uint64_t m_count = 0;
+};
+
+}  // namespace dozeru

@@ -1,0 +1,60 @@
+// The package as the host loads it: registration, definition records and marker texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "PackageFixture.h"
+
+namespace {
+
+using pellmora::test::ThePackage;
+
+TEST(PackageRegistry, EveryRegisteredModelHasTheCommonDefinitionValues) {
+    const auto& definitions = ThePackage().Definitions();
+    ASSERT_FALSE(definitions.empty());
+    std::set<std::string> names;
+    for (const DODOComponentDefinition* definition : definitions) {
+        SCOPED_TRACE(definition->name);
+        EXPECT_TRUE(names.insert(definition->name).second) << "model names are unique";
+        EXPECT_STREQ(definition->version, "1.0");
+        EXPECT_EQ(definition->priority, 128);
+        EXPECT_TRUE(definition->threadedDefault);
+        EXPECT_TRUE(definition->threadingMask == 1 || definition->threadingMask == 3);
+        EXPECT_NE(definition->factory, nullptr);
+    }
+}
+
+TEST(PackageRegistry, MarkerTextsAreInTheLibrarysConstantData) {
+    std::ifstream file(PELLMORA_PACKAGE_PATH, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (const DODOComponentDefinition* definition : ThePackage().Definitions()) {
+        const std::string marker = std::string("$!DODO_MODULE!DODOComponent!") + definition->name + "!$!1.0!$";
+        EXPECT_NE(bytes.find(marker), std::string::npos) << marker;
+    }
+}
+
+class EveryModel : public pellmora::test::DiagramTest {};
+
+TEST_F(EveryModel, HasTheStandardPropertiesAfterConstruction) {
+    for (const DODOComponentDefinition* definition : ThePackage().Definitions()) {
+        SCOPED_TRACE(definition->name);
+        DODOComponent& component = engine.AddComponent(*const_cast<DODOComponentDefinition*>(definition),
+                                                        std::string("c") + std::to_string(engine.Components().size()));
+        EXPECT_TRUE(component.GetPropertyValue<bool>("threaded"));
+        EXPECT_EQ(component.GetPropertyValue<long>("priority"), 128);
+        EXPECT_EQ(component.GetPropertyValue<DODOStackedString<40>>("componentModelVersion"), "1.0");
+    }
+}
+
+TEST(PackageLoading, AFileThatIsNoPackageGivesAClearError) {
+    try {
+        dozeru::Package package(PELLMORA_TEST_DATA_DIR "/no_such_package.so");
+        FAIL() << "loaded";
+    } catch (const dozeru::HostError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot load package"), std::string::npos);
+    }
+}
+
+}  // namespace
