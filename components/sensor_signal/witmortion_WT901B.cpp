@@ -1,8 +1,11 @@
 // WT901B: decodes the serial byte stream of a WT901B inertial sensor (unsigned 8-bit samples on
 // "serial_input") into date, time of day, acceleration, temperature, angles, magnetic field,
 // port data, air pressure and quaternion, one output each. Every output carries the timestamp of
-// the input sample of the step that decoded it. Faults in the stream are dropped silently; a
-// receive buffer that overflows drops its oldest bytes and warns once per run.
+// the input sample of the step that decoded it. Each step decodes at most one packet of each
+// type, in the sensor's sending order, from the head of the receive buffer (WT901BReceiver).
+// Faults in the stream are dropped silently, and a valid packet of a type the walk does not know
+// is consumed at the head without outputs; a receive buffer that overflows drops its oldest
+// bytes and warns once per run.
 #include <array>
 #include <cstddef>
 #include <cstdint>
