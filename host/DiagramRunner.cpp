@@ -125,9 +125,9 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
 
 void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
     DODOOutput& output = OutputOf(line, statement.output);
-    if (!Recorder::CanRecord(output.TypeCode()))
+    if (!Recorder::CanRecord(output.TypeCode()) && DODO::ElementTypeOf(output.TypeCode()) != DODO::TypeIplImage)
         Fail(line, "cannot record " + statement.output.Text() + ": its " + DODO::TypeName(output.TypeCode()) +
-                       " elements have no CSV form");
+                       " elements have no recorded form");
     for (const PendingRecorder& other : m_pendingRecorders) {
         if (other.probe->In().ConnectedOutput() == &output)
             Fail(line, statement.output.Text() + " is already recorded on line " + std::to_string(other.line));
@@ -158,7 +158,7 @@ void DiagramRunner::CheckPropertiesSet() const {
 void DiagramRunner::OpenRecorders() {
     for (const PendingRecorder& pending : m_pendingRecorders) {
         try {
-            m_recorders.push_back(std::make_unique<Recorder>(pending.path));
+            m_recorders.push_back(OpenRecorder(pending.path, pending.probe->In().ConnectedOutput()->TypeCode()));
         } catch (const std::runtime_error& e) {
             Fail(pending.line, e.what());
         }

@@ -72,7 +72,7 @@ private:
 
     std::string m_file;
     std::unique_ptr<Package> m_package;
-    std::vector<std::unique_ptr<Recorder>> m_recorders;  // written by probes of m_engine: outlives it
+    std::vector<std::unique_ptr<OutputRecorder>> m_recorders;  // written by probes of m_engine: outlives it
     std::unique_ptr<Engine> m_engine;                    // its components come from m_package: dies first
     FeedPlayers m_players;                               // writes into m_engine's sources: joined first
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component

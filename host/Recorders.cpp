@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "DODOTypes.h"
+#include "ImageRecorder.h"
 
 namespace dozeru {
 
@@ -82,11 +83,20 @@ bool Recorder::CanRecord(std::uint64_t typeCode) {
     return false;
 }
 
-Recorder::Recorder(const std::string& path) : m_path(path) {
+void CreateParentFolders(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
     if (error) throw std::runtime_error("cannot create the folder " + folder.string() + ": " + error.message());
+}
+
+std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint64_t typeCode) {
+    if (DODO::ElementTypeOf(typeCode) == DODO::TypeIplImage) return std::make_unique<ImageRecorder>(path);
+    return std::make_unique<Recorder>(path);
+}
+
+Recorder::Recorder(const std::string& path) : m_path(path) {
+    CreateParentFolders(path);
     m_file = std::fopen(path.c_str(), "wb");
     if (m_file == nullptr) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     m_fileBuffer.reset(new char[FileBufferBytes]);

@@ -21,7 +21,25 @@
 
 namespace dozeru {
 
-class Recorder {
+// One recorded output: attached to its probe before the start, closed after the stop.
+class OutputRecorder {
+public:
+    virtual ~OutputRecorder() = default;
+    // Makes the probe write its elements here (before the diagram starts).
+    virtual void Attach(HostProbe& probe) = 0;
+    // Flushes and closes. Returns false, with the cause in `error`, when a write failed.
+    virtual bool Close(std::string& error) = 0;
+};
+
+// Creates the recorder for an output's type: CSV rows, or for IplImage elements numbered image
+// files beside a CSV of their headers (ImageRecorder.h). Missing folders above `path` are
+// created. Throws std::runtime_error naming the path and the cause.
+std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint64_t typeCode);
+
+// Creates the folders above `path` that do not exist yet; throws std::runtime_error on failure.
+void CreateParentFolders(const std::string& path);
+
+class Recorder : public OutputRecorder {
 public:
     // Whether elements of this type code can be recorded as CSV.
     static bool CanRecord(std::uint64_t typeCode);
@@ -29,14 +47,12 @@ public:
     // Creates (or truncates) the file and any missing folders above it. Throws std::runtime_error
     // naming the path and the cause.
     explicit Recorder(const std::string& path);
-    ~Recorder();
+    ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Makes the probe write its elements here (before the diagram starts).
-    void Attach(HostProbe& probe);
-    // Flushes and closes the file. Returns false, with the cause in `error`, when a write failed.
-    bool Close(std::string& error);
+    void Attach(HostProbe& probe) override;
+    bool Close(std::string& error) override;
 
     const std::string& Path() const { return m_path; }
     std::uint64_t Rows() const { return m_rows; }
