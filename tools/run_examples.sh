@@ -31,11 +31,11 @@ for diagram in "$root"/examples/*.diagram; do
         echo "$name: FAILED (exit status $status)"
         failed=1
     fi
-    find "$root/examples/out" -type f -newer "$marker" | sort | while read -r file; do
-        case "$file" in
-            *.csv) printf '  %-40s %8d rows\n' "${file#"$root"/}" "$(wc -l < "$file")" ;;
-            *) printf '  %s\n' "${file#"$root"/}" ;;
-        esac
+    find "$root/examples/out" -type f -name '*.csv' -newer "$marker" | sort | while read -r file; do
+        printf '  %-40s %8d rows\n' "${file#"$root"/}" "$(wc -l < "$file")"
     done
+    # Other files (images) are counted by kind rather than listed one by one.
+    find "$root/examples/out" -type f ! -name '*.csv' -newer "$marker" | sed 's/.*\.//' | sort | uniq -c |
+        while read -r count extension; do printf '  %d .%s files\n' "$count" "$extension"; done
 done
 exit "$failed"
