@@ -76,13 +76,13 @@ public:
             detail::FailIoAccess("", 671, __PRETTY_FUNCTION__, "Assertion Failed: m_component != NULL");
         m_component = component;
         m_element = component->StartWriting(output);
-        const std::string prefix = std::string(component->Name()) + ": ";
         if (m_element == nullptr)
-            detail::FailIoAccess(prefix.c_str(), 674, __PRETTY_FUNCTION__, "Assertion Failed: m_ioEltOut != NULL");
+            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 674, __PRETTY_FUNCTION__,
+                                 "Assertion Failed: m_ioEltOut != NULL");
         if (ElementTypeOf(m_element->Type().typeCode) != ElementTypeCode<TElementType>::value) {
             component->StopWriting(m_element, true);
             m_element = nullptr;
-            detail::FailIoAccess(prefix.c_str(), 678, __PRETTY_FUNCTION__,
+            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 678, __PRETTY_FUNCTION__,
                                  std::string("The ElementType of the OutputGuard of [output_name:") +
                                      output.ShortName() + "] doesn't match the actual type of the output");
         }

@@ -40,6 +40,7 @@ private:
     friend class DODOOutputRing;
 
     DODOOutputRing* m_ring = nullptr;  // the FIFO that owns the element
+    std::size_t m_slot = 0;            // its slot in that FIFO
     void* m_data = nullptr;
     std::int32_t m_vectorSize = 0;
     std::int32_t m_bufferSize = 0;

@@ -44,13 +44,13 @@ DODOOutputRing::DODOOutputRing(const DODOTypeInfo& type, std::int32_t fifoSize, 
 DODOOutputRing::~DODOOutputRing() { DetachAll(); }
 
 void DODOOutputRing::Attach(DODOInput& input, DODOOutput& output) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     input.m_output = &output;
     m_readers.push_back(&input);
 }
 
 void DODOOutputRing::Detach(DODOInput& input) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), &input), m_readers.end());
     input.m_output = nullptr;
     input.m_heldSlot = -1;
@@ -58,7 +58,7 @@ void DODOOutputRing::Detach(DODOInput& input) {
 }
 
 void DODOOutputRing::DetachAll() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     for (DODOInput* input : m_readers) {
         input->m_output = nullptr;
         input->m_heldSlot = -1;
@@ -68,14 +68,17 @@ void DODOOutputRing::DetachAll() {
 }
 
 void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     // One slot per window position, one per reader that may hold an element outside the
     // window, one for the writer, one for the newest element kept for late samplers.
     std::size_t spare = 0;
     for (DODOInput* input : m_readers) spare += input->IsLossless() ? 0 : 1;
     m_slotCount = static_cast<std::size_t>(m_fifoSize) + spare + 2;
     m_slots.reset(new Slot[m_slotCount]);
-    for (std::size_t i = 0; i < m_slotCount; ++i) ResetSlot(m_slots[i]);
+    for (std::size_t i = 0; i < m_slotCount; ++i) {
+        ResetSlot(m_slots[i]);
+        m_slots[i].element.m_slot = i;
+    }
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
     m_publishedCount.store(0, std::memory_order_release);
@@ -107,7 +110,7 @@ void DODOOutputRing::ResetSlot(Slot& slot) {
 }
 
 void DODOOutputRing::Release() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
         slot.storage.reset();
@@ -122,11 +125,7 @@ void DODOOutputRing::AllocateBuffers(std::int32_t items, std::size_t itemBytes) 
     AllocateRaw(static_cast<std::size_t>(capacity) * itemBytes, capacity, [](unsigned char*) {});
 }
 
-DODOOutputRing::Slot& DODOOutputRing::SlotOf(DODOIOElt* element) {
-    for (std::size_t i = 0; i < m_slotCount; ++i)
-        if (&m_slots[i].element == element) return m_slots[i];
-    throw DODO::ErrorException;
-}
+DODOOutputRing::Slot& DODOOutputRing::SlotOf(DODOIOElt* element) { return m_slots[element->m_slot]; }
 
 std::int64_t DODOOutputRing::SlowestNeed() const {
     std::int64_t slowest = NoNeed;
@@ -146,7 +145,7 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
 }
 
 DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<AdaptiveMutex> lock(m_lock);
     int index = -1;
     bool spun = false;
     for (;;) {
@@ -187,7 +186,7 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
 bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
     bool wakeReaders = false;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::lock_guard<AdaptiveMutex> lock(m_lock);
         Slot& slot = SlotOf(element);
         slot.writing = false;
         if (discard) return false;
@@ -212,7 +211,7 @@ void DODOOutputRing::ReleaseHeld(DODOInput& input) {
 
 DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
                                         std::atomic<bool>& waitingForInput) {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<AdaptiveMutex> lock(m_lock);
     const bool hadHeld = input.m_heldSlot >= 0;
     ReleaseHeld(input);
     if (hadHeld && m_writersWaiting > 0) m_writable.notify_all();
@@ -264,27 +263,27 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
 }
 
 void DODOOutputRing::StopReading(DODOInput& input) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     if (input.m_heldSlot < 0) return;
     ReleaseHeld(input);
     if (m_writersWaiting > 0) m_writable.notify_all();
 }
 
 void DODOOutputRing::StopHoldingBack(DODOInput& input) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     ReleaseHeld(input);
     input.m_holdsBack = false;
     m_writable.notify_all();
 }
 
 void DODOOutputRing::WakeAll() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     m_writable.notify_all();
     m_readable.notify_all();
 }
 
 bool DODOOutputRing::Drained() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     for (const DODOInput* input : m_readers) {
         if (!input->m_holdsBack) continue;
         const std::int64_t next = input->m_heldSlot >= 0 ? input->m_lastSequence + 1 : input->m_cursor;

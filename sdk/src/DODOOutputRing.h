@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
 
 class DODOInput;
@@ -79,9 +80,9 @@ private:
     std::int32_t m_fifoSize;
     std::int32_t m_subsampling;
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_writable;
-    std::condition_variable m_readable;
+    mutable AdaptiveMutex m_lock;
+    std::condition_variable_any m_writable;
+    std::condition_variable_any m_readable;
     int m_writersWaiting = 0;
     int m_readersWaiting = 0;
 
@@ -107,7 +108,7 @@ struct DODOOutputRing::Slot {
 
 template <class Fill>
 void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Fill fill) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
         if (slot.storageBytes != bytes) {
