@@ -63,38 +63,28 @@ private:
     DODOIOElt* m_element = nullptr;
 };
 
-// Takes one element of an output for the guard's lifetime. Leaving scope normally publishes
-// it; leaving by an exception hands it to StopWriting with the guard's discard flag. A
-// publication refused by StopWriting (buffer overflow) throws -5 from the destructor, unless the
-// guard is already being left by an exception.
-template <class TElementType>
-class OutputGuard {
+namespace detail {
+// What the two output guards share: the element taken, and its release when the guard leaves
+// scope. Leaving normally publishes it; leaving by an exception hands it to StopWriting with the
+// guard's discard flag. A publication refused by StopWriting (buffer overflow) throws -5 from
+// the destructor, unless the guard is already being left by an exception.
+class HeldOutputElement {
 public:
-    template <class TComponentType>
-    OutputGuard(TComponentType* component, DODOOutput& output, bool discard) : m_discard(discard) {
-        if (component == nullptr)
-            detail::FailIoAccess("", 671, __PRETTY_FUNCTION__, "Assertion Failed: m_component != NULL");
-        m_component = component;
-        m_element = component->StartWriting(output);
-        if (m_element == nullptr)
-            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 674, __PRETTY_FUNCTION__,
-                                 "Assertion Failed: m_ioEltOut != NULL");
-        if (ElementTypeOf(m_element->Type().typeCode) != ElementTypeCode<TElementType>::value) {
-            component->StopWriting(m_element, true);
-            m_element = nullptr;
-            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 678, __PRETTY_FUNCTION__,
-                                 std::string("The ElementType of the OutputGuard of [output_name:") +
-                                     output.ShortName() + "] doesn't match the actual type of the output");
-        }
-        m_uncaught = std::uncaught_exceptions();
-    }
-    ~OutputGuard() noexcept(false) { detail::FinishWriting(m_component, m_element, m_discard, m_uncaught); }
-    OutputGuard(const OutputGuard&) = delete;
-    OutputGuard& operator=(const OutputGuard&) = delete;
+    HeldOutputElement(const HeldOutputElement&) = delete;
+    HeldOutputElement& operator=(const HeldOutputElement&) = delete;
+    ~HeldOutputElement() noexcept(false) { FinishWriting(m_component, m_element, m_discard, m_uncaught); }
 
     DODOIOElt* Element() const { return m_element; }
     DODOIOElt* operator->() const { return m_element; }
-    TElementType* Item(std::int64_t index) const { return GetIOElementPointer<TElementType>(m_element, index, true); }
+
+protected:
+    explicit HeldOutputElement(bool discard) : m_discard(discard) {}
+    // Takes ownership of a written element; exceptions after this point release it.
+    void Hold(DODOModule* component, DODOIOElt* element) {
+        m_component = component;
+        m_element = element;
+        m_uncaught = std::uncaught_exceptions();
+    }
 
 private:
     DODOModule* m_component = nullptr;
@@ -102,32 +92,45 @@ private:
     bool m_discard;
     int m_uncaught = 0;
 };
+}  // namespace detail
+
+// Takes one element of an output for the guard's lifetime and checks its element type.
+template <class TElementType>
+class OutputGuard : public detail::HeldOutputElement {
+public:
+    template <class TComponentType>
+    OutputGuard(TComponentType* component, DODOOutput& output, bool discard) : HeldOutputElement(discard) {
+        if (component == nullptr)
+            detail::FailIoAccess("", 671, __PRETTY_FUNCTION__, "Assertion Failed: m_component != NULL");
+        DODOIOElt* element = component->StartWriting(output);
+        if (element == nullptr)
+            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 674, __PRETTY_FUNCTION__,
+                                 "Assertion Failed: m_ioEltOut != NULL");
+        if (ElementTypeOf(element->Type().typeCode) != ElementTypeCode<TElementType>::value) {
+            component->StopWriting(element, true);
+            detail::FailIoAccess((std::string(component->Name()) + ": ").c_str(), 678, __PRETTY_FUNCTION__,
+                                 std::string("The ElementType of the OutputGuard of [output_name:") +
+                                     output.ShortName() + "] doesn't match the actual type of the output");
+        }
+        Hold(component, element);
+    }
+
+    TElementType* Item(std::int64_t index) const { return GetIOElementPointer<TElementType>(Element(), index, true); }
+};
 
 // The untyped output guard: no element-type test, the texts carry no instance name.
 template <>
-class OutputGuard<void> {
+class OutputGuard<void> : public detail::HeldOutputElement {
 public:
     template <class TComponentType>
-    OutputGuard(TComponentType* component, DODOOutput& output, bool discard) : m_discard(discard) {
+    OutputGuard(TComponentType* component, DODOOutput& output, bool discard) : HeldOutputElement(discard) {
         if (component == nullptr)
             detail::FailIoAccess("", 869, __PRETTY_FUNCTION__, "Assertion Failed: m_component != NULL");
-        m_component = component;
-        m_element = component->StartWriting(output);
-        if (m_element == nullptr)
+        DODOIOElt* element = component->StartWriting(output);
+        if (element == nullptr)
             detail::FailIoAccess("", 872, __PRETTY_FUNCTION__, "Assertion Failed: m_ioEltOut != NULL");
-        m_uncaught = std::uncaught_exceptions();
+        Hold(component, element);
     }
-    ~OutputGuard() noexcept(false) { detail::FinishWriting(m_component, m_element, m_discard, m_uncaught); }
-    OutputGuard(const OutputGuard&) = delete;
-    OutputGuard& operator=(const OutputGuard&) = delete;
-
-    DODOIOElt* Element() const { return m_element; }
-    DODOIOElt* operator->() const { return m_element; }
-private:
-    DODOModule* m_component = nullptr;
-    DODOIOElt* m_element = nullptr;
-    bool m_discard;
-    int m_uncaught = 0;
 };
 
 }  // namespace DODO
