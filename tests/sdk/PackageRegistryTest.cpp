@@ -1,10 +1,13 @@
 // The package as the host loads it: registration, definition records and marker texts.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <iterator>
 #include <set>
 
+#include "DODOModuleRegistry.h"
 #include "PackageFixture.h"
 
 namespace {
@@ -46,6 +49,27 @@ TEST_F(EveryModel, HasTheStandardPropertiesAfterConstruction) {
         EXPECT_EQ(component.GetPropertyValue<long>("priority"), 128);
         EXPECT_EQ(component.GetPropertyValue<DODOStackedString<40>>("componentModelVersion"), "1.0");
     }
+}
+
+// The entry points as a host calls them: the version check, then the count and the list.
+TEST(PackageEntryPoints, CheckTheHostVersionAndListTheDefinitions) {
+    void* handle = dlopen(PELLMORA_PACKAGE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto init = reinterpret_cast<int (*)(std::int32_t, const DODOKernelInterface*)>(dlsym(handle, "DODOPckInit"));
+    auto list = reinterpret_cast<int (*)(DODOComponentDefinition**)>(dlsym(handle, "DODOGetModulesDefStruct"));
+    ASSERT_TRUE(init && list);
+    const DODOKernelInterface kernel{DODO::HostInterfaceVersion, "test"};
+    EXPECT_EQ(init(DODO::HostInterfaceVersion + 1, &kernel), -1);
+    EXPECT_EQ(init(DODO::HostInterfaceVersion, &kernel), 0);
+    const int count = list(nullptr);
+    std::vector<DODOComponentDefinition*> definitions(static_cast<std::size_t>(count));
+    EXPECT_EQ(list(definitions.data()), count);
+    std::vector<std::string> names;
+    for (const DODOComponentDefinition* definition : definitions) names.push_back(definition->name);
+    std::vector<std::string> loaded;
+    for (const DODOComponentDefinition* definition : ThePackage().Definitions()) loaded.push_back(definition->name);
+    EXPECT_EQ(names, loaded);
+    dlclose(handle);
 }
 
 TEST(PackageLoading, AFileThatIsNoPackageGivesAClearError) {
