@@ -127,12 +127,15 @@ double GeoDistance::EllipsoidalDistance(const Position& from, const Position& to
 }
 
 double GeoDistance::SphericalDistance(const Position& from, const Position& to) {
+    // The rounded law of cosines puts identical points up to 13 cm apart (a cosine one or two
+    // units below 1); they are 0 apart.
+    if (from.latitude == to.latitude && from.longitude == to.longitude) return 0.0;
     double sinFrom, cosFrom, sinTo, cosTo;
     ::sincos(Radians(from.latitude), &sinFrom, &cosFrom);
     ::sincos(Radians(to.latitude), &sinTo, &cosTo);
     const double cosine =
         (cosFrom * cosTo) * std::cos(Radians(to.longitude) - Radians(from.longitude)) + (sinFrom * sinTo);
-    // Rounding can carry the cosine of identical or antipodal points one unit past ±1, where acos
-    // has no value; the clamp makes identical points exactly 0 apart (a NaN stays NaN).
+    // Rounding can carry the cosine of nearly identical or antipodal points one unit past ±1,
+    // where acos has no value; the clamp keeps them at 0 and π (a NaN stays NaN).
     return std::acos(std::clamp(cosine, -1.0, 1.0)) * kSphereRadius;
 }

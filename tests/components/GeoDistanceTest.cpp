@@ -114,42 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Longitudes are taken as given: 400° is 40°.
         DistanceCase{"longitude past 360", {10, 20}, {30, 400}, 3035728.956905633, 3040607.004087243}));
 
-// Columns: a position used as both reference and target, and the spherical distance. The
-// ellipsoidal distance is exactly 0 for all. The spherical cosine of identical points, rounded as
-// glibc's sin and cos round, is 1, or one unit above (acos would have no value: about 1 position in 27), or one or two units
-// below: then acos gives the law of cosines' floor, 1.49e-8 rad or 9.5 cm (at most 13.4 cm).
-struct IdenticalCase {
-    Position position;
-    double spherical;
-};
+// Positions used as both reference and target. Both distances are exactly 0. The rounded
+// spherical cosine of identical points is 1, one unit above (acos would have no value: about 1
+// position in 27), or one or two units below (acos would give 9.5 to 13.4 cm); each kind is here.
+class GeoDistanceIdentical : public GeoDistanceDiagram, public ::testing::WithParamInterface<Position> {};
 
-void PrintTo(const IdenticalCase& c, std::ostream* out) { *out << c.position; }
-
-constexpr double kCosineFloor = 0.094935428664088245;  // acos(1 - 2^-53) × R, metres
-
-class GeoDistanceIdentical : public GeoDistanceDiagram, public ::testing::WithParamInterface<IdenticalCase> {};
-
-TEST_P(GeoDistanceIdentical, GivesZeroOnTheEllipsoidAndNoNaNOnTheSphere) {
-    const IdenticalCase& c = GetParam();
+TEST_P(GeoDistanceIdentical, GivesZeroOnBothOutputs) {
     Build(true);
     engine.Start();
-    WriteReference(c.position);
-    WriteTarget(c.position);
+    WriteReference(GetParam());
+    WriteTarget(GetParam());
     Expect(*karney, 1);
     Expect(*haversine, 1);
     EXPECT_EQ(karney->Samples()[0].Value<double>(0), 0.0);
-    EXPECT_EQ(haversine->Samples()[0].Value<double>(0), c.spherical);
+    EXPECT_EQ(haversine->Samples()[0].Value<double>(0), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GeoDistanceIdentical,
-                         ::testing::Values(IdenticalCase{{0, 0}, 0}, IdenticalCase{{26.70, -0.90}, 0},
-                                           IdenticalCase{{90, 0}, 0}, IdenticalCase{{-90, 180}, 0},
+                         ::testing::Values(Position{0, 0}, Position{26.70, -0.90}, Position{90, 0}, Position{-90, 180},
                                            // The cosine rounds above 1.
-                                           IdenticalCase{{-3.56, -47.48}, 0}, IdenticalCase{{3.56, -36.52}, 0},
-                                           IdenticalCase{{-35.54, -72.26}, 0},
+                                           Position{-3.56, -47.48}, Position{3.56, -36.52}, Position{-35.54, -72.26},
                                            // The cosine rounds below 1.
-                                           IdenticalCase{{52.52, 13.405}, kCosineFloor},
-                                           IdenticalCase{{48.8566, 2.3522}, kCosineFloor}));
+                                           Position{52.52, 13.405}, Position{48.8566, 2.3522}));
 
 TEST_F(GeoDistanceDiagram, SphericalDegreeIsOneDegreeOfArcEitherWay) {
     Build(true);
