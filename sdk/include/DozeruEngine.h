@@ -71,6 +71,10 @@ public:
 
     // Engine internals used by modules.
     void NoteActivity() { m_activity.fetch_add(1, std::memory_order_relaxed); }
+    // A host thread writing into a source, counted so that Stop does not release the source's
+    // buffers under it (HostSource::Write is called from threads the engine does not own).
+    void BeginHostWrite() { m_hostWriters.fetch_add(1, std::memory_order_acq_rel); }
+    void EndHostWrite() { m_hostWriters.fetch_sub(1, std::memory_order_acq_rel); }
     void WaitUntil(std::int64_t engineTime);
     void ModuleFailed(DODOModule& module);
     static Engine* Constructing();
@@ -94,6 +98,7 @@ private:
     bool m_running = false;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::uint64_t> m_activity{0};
+    std::atomic<int> m_hostWriters{0};
     mutable std::mutex m_stateLock;
     std::condition_variable m_clockWake;
     std::vector<std::string> m_endedInError;

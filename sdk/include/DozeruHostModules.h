@@ -24,6 +24,8 @@ public:
     // Publishes one element of `count` items copied from `items` (the output's item size each),
     // stamped with `timestamp` (0: the time of issue). Waits while the FIFO is full; throws the
     // stop exception when the diagram stops. Returns false when count exceeds the capacity.
+    // Any one thread at a time; Engine::Stop waits for a Write in progress before it releases
+    // the buffers.
     bool Write(std::int64_t timestamp, const void* items, std::int32_t count);
     template <class T>
     bool Write(std::int64_t timestamp, const std::vector<T>& items) {

@@ -98,7 +98,7 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
     DODOIOElt* element;
     {
         WaitingMark waiting(m_waitingForInput);
-        element = output->Ring().StartReading(input, !m_sequential, m_engine.Stopping());
+        element = output->Ring().StartReading(input, !m_sequential, m_engine.Stopping(), m_waitingForInput);
     }
     m_engine.NoteActivity();
     return element;

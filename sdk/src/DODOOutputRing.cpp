@@ -1,6 +1,10 @@
 #include "DODOOutputRing.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <limits>
 
 #include "DODOInput.h"
@@ -8,6 +12,26 @@
 
 namespace {
 constexpr std::int64_t NoNeed = std::numeric_limits<std::int64_t>::max();
+
+// How long a reader or writer spins before it sleeps on its condition variable. A hand-off
+// that arrives within it costs no futex sleep and wake-up (several µs each on a busy machine).
+constexpr auto SpinBudget = std::chrono::microseconds(20);
+
+// Spins, without the ring lock, until `changed()` holds or the budget is spent. Between short
+// bursts of polling it yields, so that on a machine with more runnable threads than cores the
+// thread it waits for can run.
+template <class Changed>
+bool SpinBriefly(Changed changed) {
+    const auto deadline = std::chrono::steady_clock::now() + SpinBudget;
+    do {
+        for (int i = 0; i < 16; ++i) {
+            if (changed()) return true;
+            _mm_pause();
+        }
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
 
 [[noreturn]] void ThrowStop() { throw DODO::StopException; }
 }  // namespace
@@ -54,6 +78,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     for (std::size_t i = 0; i < m_slotCount; ++i) ResetSlot(m_slots[i]);
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
+    m_publishedCount.store(0, std::memory_order_release);
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
         input->m_lastSequence = -1;
@@ -123,6 +148,7 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
 DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
     std::unique_lock<std::mutex> lock(m_lock);
     int index = -1;
+    bool spun = false;
     for (;;) {
         if (stopping.load(std::memory_order_acquire)) ThrowStop();
         const std::int64_t slowest = SlowestNeed();
@@ -130,6 +156,16 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
         if (slowest == NoNeed || m_published - slowest < m_fifoSize) {
             index = FreeSlot(slowest);
             if (index >= 0) break;
+        }
+        if (!spun) {
+            spun = true;
+            const std::uint64_t seen = m_releases.load(std::memory_order_relaxed);
+            lock.unlock();
+            SpinBriefly([&] {
+                return m_releases.load(std::memory_order_acquire) != seen || stopping.load(std::memory_order_acquire);
+            });
+            lock.lock();
+            continue;
         }
         ++m_writersWaiting;
         m_writable.wait(lock);
@@ -158,6 +194,7 @@ bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
         slot.sequence = m_published;
         m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
         ++m_published;
+        m_publishedCount.store(m_published, std::memory_order_release);
         wakeReaders = m_readersWaiting > 0 && m_published % m_subsampling == 0;
     }
     // Notified outside the lock so that a woken reader does not block on it at once.
@@ -169,10 +206,12 @@ void DODOOutputRing::ReleaseHeld(DODOInput& input) {
     if (input.m_heldSlot < 0) return;
     --m_slots[static_cast<std::size_t>(input.m_heldSlot)].holders;
     input.m_heldSlot = -1;
+    m_releases.fetch_add(1, std::memory_order_release);
     if (input.IsLossless()) input.m_cursor = input.m_lastSequence + 1;
 }
 
-DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping) {
+DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
+                                        std::atomic<bool>& waitingForInput) {
     std::unique_lock<std::mutex> lock(m_lock);
     const bool hadHeld = input.m_heldSlot >= 0;
     ReleaseHeld(input);
@@ -194,9 +233,22 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
         }
     };
     std::int64_t sequence = available();
+    bool spun = false;
     while (sequence < 0) {
         if (!wait) return nullptr;
         if (stopping.load(std::memory_order_acquire)) ThrowStop();
+        if (!spun) {
+            spun = true;
+            const std::int64_t seen = m_published;
+            lock.unlock();
+            SpinBriefly([&] {
+                return m_publishedCount.load(std::memory_order_acquire) != seen ||
+                       stopping.load(std::memory_order_acquire);
+            });
+            lock.lock();
+            sequence = available();
+            continue;
+        }
         ++m_readersWaiting;
         m_readable.wait(lock);
         --m_readersWaiting;
@@ -207,6 +259,7 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
     ++slot.holders;
     input.m_heldSlot = index;
     input.m_lastSequence = sequence;
+    waitingForInput.store(false, std::memory_order_release);
     return &slot.element;
 }
 

@@ -53,7 +53,11 @@ public:
     bool StopWriting(DODOIOElt* element, bool discard);
 
     // The element the input's kind picks; null without waiting when `wait` is false.
-    DODOIOElt* StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping);
+    // `waitingForInput`, the reader's "waiting" mark, is cleared under the ring lock as the
+    // element is handed out: idle detection never sees this ring drained by an element whose
+    // reader still counts as waiting.
+    DODOIOElt* StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
+                            std::atomic<bool>& waitingForInput);
     void StopReading(DODOInput& input);
     // The reader no longer runs: it stops holding the writer back.
     void StopHoldingBack(DODOInput& input);
@@ -85,6 +89,10 @@ private:
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
     std::int64_t m_published = 0;
+    // Mirrors of the published count and of the number of releases, for the brief lock-free
+    // spin before a reader or writer sleeps; written under the lock, read without it.
+    std::atomic<std::int64_t> m_publishedCount{0};
+    std::atomic<std::uint64_t> m_releases{0};
     std::vector<DODOInput*> m_readers;
 };
 

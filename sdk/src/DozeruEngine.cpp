@@ -305,6 +305,9 @@ void Engine::Stop() {
     WakeAll();
     for (const auto& state : m_threads) state->thread.join();
     m_threads.clear();
+    // A host write that took its element before the stop is still filling it; one that starts
+    // now meets the stop flag under its ring's lock (taken by WakeAll above) and throws.
+    while (m_hostWriters.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     for (DODOComponent* component : m_sequentialComponents) {
         std::lock_guard<std::mutex> lock(component->m_sequentialLock);
         try {

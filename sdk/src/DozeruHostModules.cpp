@@ -12,7 +12,22 @@ HostSource::HostSource(const std::string& name, std::uint64_t typeCode, std::int
     AddOutput(std::make_unique<DODOOutput>(*this, "output", "output", typeCode, vectorSize, fifoSize, 1));
 }
 
+namespace {
+// Counts a host write for the engine's Stop for as long as it runs, also when it throws.
+class HostWriteScope {
+public:
+    explicit HostWriteScope(Engine& engine) : m_engine(engine) { m_engine.BeginHostWrite(); }
+    ~HostWriteScope() { m_engine.EndHostWrite(); }
+    HostWriteScope(const HostWriteScope&) = delete;
+    HostWriteScope& operator=(const HostWriteScope&) = delete;
+
+private:
+    Engine& m_engine;
+};
+}  // namespace
+
 bool HostSource::Write(std::int64_t timestamp, const void* items, std::int32_t count) {
+    HostWriteScope writing(GetEngine());
     DODOIOElt* element = StartWriting(Out());
     if (count < 0 || count > element->BufferSize()) {
         StopWriting(element, true);

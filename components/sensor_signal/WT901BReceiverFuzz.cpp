@@ -1,0 +1,54 @@
+// libFuzzer target of the WT901B receiver: the input is cut into samples (a length byte, then the
+// bytes; lengths from 128 on count in units of 128 bytes, so samples larger than the receive
+// buffer occur), and
+// every decoding step is checked: the buffer stays within its capacity, every walked packet
+// passes the packet test and the walk keeps its type order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "WT901BPacket.h"
+#include "WT901BReceiver.h"
+
+namespace wt = pellmora::wt901b;
+
+namespace {
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::size_t WalkIndex(std::uint8_t type) {
+    std::size_t index = 0;
+    while (wt::WalkOrder[index] != type) ++index;
+    return index;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static wt::WT901BReceiver receiver;
+    receiver.Reset();
+    while (size > 0) {
+        const std::size_t code = data[0];
+        std::size_t sample = code < 128 ? code : (code - 127) * 128;
+        ++data;
+        --size;
+        if (sample > size) sample = size;
+        receiver.Append(data, sample);
+        data += sample;
+        size -= sample;
+
+        const wt::WT901BReceiver::Group group = receiver.NextGroup();
+        Require(receiver.BufferedBytes() <= wt::WT901BReceiver::Capacity);
+        Require(group.ConsumedBytes() <= receiver.BufferedBytes());
+        for (std::size_t i = 0; i < group.count; ++i) {
+            Require(receiver.checkPacket(group.skippedBytes + i * wt::PacketSize, group.types[i]));
+            const std::uint8_t* packet = receiver.Packet(group, i);
+            Require(i == 0 || WalkIndex(group.types[i - 1]) < WalkIndex(group.types[i]));
+            volatile double sink = wt::DecodeAcceleration(packet).x + wt::DecodeQuaternion(packet)[3] +
+                                   static_cast<double>(wt::DecodeTime(packet).epochMilliseconds);
+            (void)sink;
+        }
+        receiver.Consume(group);
+    }
+    return 0;
+}

@@ -1,0 +1,223 @@
+#include "DiagramRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <type_traits>
+
+#include "DODOTypes.h"
+#include "DozeruHostModules.h"
+
+namespace dozeru {
+
+namespace {
+
+constexpr auto PollInterval = std::chrono::milliseconds(10);
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ChoicesText(const DODOProperty& property) {
+    std::string text;
+    for (const std::string& choice : property.Value().AsEnum().ChoiceList())
+        text += (text.empty() ? "" : ", ") + Quoted(choice);
+    return text;
+}
+
+}  // namespace
+
+DiagramRunner::DiagramRunner(const Diagram& diagram, const std::string& packagePath, const std::string& defaultPackage)
+    : m_file(diagram.file) {
+    const bool fromDiagram = packagePath.empty() && diagram.package;
+    try {
+        m_package = std::make_unique<Package>(!packagePath.empty() ? packagePath : diagram.package.value_or(defaultPackage));
+    } catch (const HostError& e) {
+        if (fromDiagram) Fail(diagram.packageLine, e.what());
+        throw;  // the --package argument or the default package: no diagram line to name
+    }
+    m_engine = std::make_unique<Engine>();
+    for (const DiagramStatement& statement : diagram.statements) Build(statement);
+    CheckPropertiesSet();
+    OpenRecorders();
+}
+
+DiagramRunner::~DiagramRunner() {
+    m_engine->Stop();
+    m_players.Join();
+}
+
+void DiagramRunner::Fail(int line, const std::string& message) const { throw DiagramError(m_file, line, message); }
+
+void DiagramRunner::Build(const DiagramStatement& statement) {
+    std::visit(
+        [&](const auto& what) {
+            using Kind = std::decay_t<decltype(what)>;
+            if constexpr (std::is_same_v<Kind, ComponentStatement>) AddComponent(statement.line, what);
+            if constexpr (std::is_same_v<Kind, SetStatement>) SetProperty(statement.line, what);
+            if constexpr (std::is_same_v<Kind, FeedStatement>) AddFeed(statement.line, what);
+            if constexpr (std::is_same_v<Kind, RecordStatement>) AddRecord(statement.line, what);
+            if constexpr (std::is_same_v<Kind, ConnectStatement>) Connect(statement.line, what);
+        },
+        statement.what);
+}
+
+DODOComponent& DiagramRunner::Instance(int line, const std::string& name) const {
+    DODOComponent* component = m_engine->FindComponent(name);
+    if (component == nullptr) Fail(line, "unknown instance " + Quoted(name) + " (declare it with a component statement first)");
+    return *component;
+}
+
+DODOInput& DiagramRunner::InputOf(int line, const PortName& name) const {
+    DODOInput* input = Instance(line, name.instance).FindInput(name.port.c_str());
+    if (input == nullptr) Fail(line, name.instance + " has no input " + Quoted(name.port));
+    return *input;
+}
+
+DODOOutput& DiagramRunner::OutputOf(int line, const PortName& name) const {
+    DODOOutput* output = Instance(line, name.instance).FindOutput(name.port.c_str());
+    if (output == nullptr) Fail(line, name.instance + " has no output " + Quoted(name.port));
+    return *output;
+}
+
+void DiagramRunner::AddComponent(int line, const ComponentStatement& statement) {
+    DODOComponentDefinition* model = m_package->Find(statement.model);
+    if (model == nullptr)
+        Fail(line, "unknown model " + Quoted(statement.model) + " (dozeru list shows the models of the package)");
+    try {
+        m_engine->AddComponent(*model, statement.instance);
+    } catch (const HostError& e) {
+        Fail(line, e.what());
+    }
+    m_componentLines.emplace_back(line, statement.instance);
+}
+
+void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
+    DODOComponent& component = Instance(line, statement.property.instance);
+    DODOProperty* property = component.FindProperty(statement.property.port.c_str());
+    if (property == nullptr) Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port));
+    if (!m_engine->SetProperty(component, statement.property.port, statement.value)) {
+        std::string message = "the value " + Quoted(statement.value) + " does not fit " + statement.property.Text() +
+                              " (" + DODOPropertyValue::KindName(property->GetKind());
+        if (property->GetKind() == DODOPropertyValue::Kind::Enum) message += ": " + ChoicesText(*property) + " or an index";
+        Fail(line, message + ")");
+    }
+}
+
+void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
+    DODOInput& input = InputOf(line, statement.input);
+    FeedData data;
+    try {
+        data = LoadFeedData(statement);
+    } catch (const FeedDataError& e) {
+        Fail(line, e.what());
+    }
+    if (!input.Filter().Accepts(data.typeCode))
+        Fail(line, std::string("a feed of ") + DODO::TypeName(data.typeCode) + " elements cannot go into " +
+                       statement.input.Text() + " (accepts " + input.Filter().name + ")");
+    HostSource& source = m_engine->AddSource("feed", data.typeCode, data.capacity);
+    try {
+        m_engine->Connect(source.Out(), input);
+    } catch (const HostError& e) {
+        Fail(line, e.what());
+    }
+    m_players.Add(source, std::move(data), statement.periodMicroseconds);
+}
+
+void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
+    DODOOutput& output = OutputOf(line, statement.output);
+    if (!Recorder::CanRecord(output.TypeCode()) && DODO::ElementTypeOf(output.TypeCode()) != DODO::TypeIplImage)
+        Fail(line, "cannot record " + statement.output.Text() + ": its " + DODO::TypeName(output.TypeCode()) +
+                       " elements have no recorded form");
+    for (const PendingRecorder& other : m_pendingRecorders) {
+        if (other.probe->In().ConnectedOutput() == &output)
+            Fail(line, statement.output.Text() + " is already recorded on line " + std::to_string(other.line));
+        if (other.path == statement.path)
+            Fail(line, statement.path + " is already written by the recorder on line " + std::to_string(other.line));
+    }
+    HostProbe& probe = m_engine->AddProbe("recorder", output, DODO::FifoReader);
+    m_pendingRecorders.push_back({line, statement.path, &probe});
+}
+
+void DiagramRunner::Connect(int line, const ConnectStatement& statement) {
+    DODOOutput& output = OutputOf(line, statement.output);
+    DODOInput& input = InputOf(line, statement.input);
+    try {
+        m_engine->Connect(output, input);
+    } catch (const HostError& e) {
+        Fail(line, e.what());
+    }
+}
+
+void DiagramRunner::CheckPropertiesSet() const {
+    for (const auto& [line, instance] : m_componentLines)
+        for (const auto& property : m_engine->FindComponent(instance)->Properties())
+            if (property->Flags().mustBeSet && !property->WasSet())
+                Fail(line, "property " + instance + "." + property->Name() + " must be set");
+}
+
+void DiagramRunner::OpenRecorders() {
+    for (const PendingRecorder& pending : m_pendingRecorders) {
+        try {
+            m_recorders.push_back(OpenRecorder(pending.path, pending.probe->In().ConnectedOutput()->TypeCode()));
+        } catch (const std::runtime_error& e) {
+            Fail(pending.line, e.what());
+        }
+        m_recorders.back()->Attach(*pending.probe);
+    }
+}
+
+RunStatus DiagramRunner::Run(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+    try {
+        m_engine->Start();
+    } catch (const HostError& e) {
+        std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
+        return RunBadDiagram;
+    }
+    m_players.Start();
+    const bool ended = WaitForEnd(seconds, interrupted);
+    return Finish(!ended);
+}
+
+// True when the run ended as its statement says, false when interrupted.
+bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+    if (seconds) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
+        for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+            if (interrupted.load()) return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(PollInterval, end - now));
+        }
+        return true;
+    }
+    while (!m_players.Finished()) {
+        if (interrupted.load()) return false;
+        std::this_thread::sleep_for(PollInterval);
+    }
+    while (!m_engine->WaitUntilIdle(std::chrono::milliseconds(50)))
+        if (interrupted.load()) return false;
+    return true;
+}
+
+RunStatus DiagramRunner::Finish(bool interrupted) {
+    m_engine->Stop();
+    m_players.Join();
+    RunStatus status = interrupted ? RunInterrupted : RunSucceeded;
+    for (const auto& recorder : m_recorders) {
+        std::string error;
+        if (!recorder->Close(error)) {
+            std::cerr << "dozeru: " << error << "\n";
+            status = RunComponentFailed;
+        }
+    }
+    const std::vector<std::string> failed = m_engine->ComponentsEndedInError();
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
+        std::cerr << "dozeru: ended in error: " << names << "\n";
+        status = RunComponentFailed;
+    }
+    return status;
+}
+
+}  // namespace dozeru

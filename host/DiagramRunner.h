@@ -1,0 +1,82 @@
+#pragma once
+// `dozeru run`: a diagram description built on an engine, with its feeds and recorders, and
+// its run.
+//
+// Building checks everything that can be checked before a run (models, instances, properties
+// and their values, inputs, outputs, connection types, data files, recorder files) and fails
+// with a DiagramError naming the diagram file and line; nothing has run then.
+//
+// Running: the feeds play; `run` ends when every feed has been played and the diagram has gone
+// idle, `run for S` after S seconds; Ctrl-C ends either early. The diagram then stops in the
+// orderly way (Death runs) and every recorder file is flushed and closed.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DiagramFile.h"
+#include "DozeruEngine.h"
+#include "DozeruPackage.h"
+#include "FeedPlayers.h"
+#include "Recorders.h"
+
+namespace dozeru {
+
+// Exit statuses of `dozeru run`.
+enum RunStatus {
+    RunSucceeded = 0,
+    RunComponentFailed = 1,  // a component ended in error, or a recorder file could not be written
+    RunBadDiagram = 2,       // a bad diagram or bad arguments
+    RunInterrupted = 130,    // Ctrl-C (128 + SIGINT, as shells report it)
+};
+
+class DiagramRunner {
+public:
+    // Loads the package (`packagePath` when not empty, else the diagram's package statement,
+    // else `defaultPackage`) and builds the diagram. Throws DiagramError.
+    DiagramRunner(const Diagram& diagram, const std::string& packagePath, const std::string& defaultPackage);
+    ~DiagramRunner();
+    DiagramRunner(const DiagramRunner&) = delete;
+    DiagramRunner& operator=(const DiagramRunner&) = delete;
+
+    // Runs once: for `seconds` when given, else until the feeds are played and the diagram is
+    // idle; `interrupted` ends the run early. Reports failures on standard error and returns
+    // the exit status.
+    RunStatus Run(std::optional<double> seconds, const std::atomic<bool>& interrupted);
+
+private:
+    struct PendingRecorder {
+        int line;
+        std::string path;
+        HostProbe* probe;
+    };
+
+    void Build(const DiagramStatement& statement);
+    void AddComponent(int line, const ComponentStatement& statement);
+    void SetProperty(int line, const SetStatement& statement);
+    void AddFeed(int line, const FeedStatement& statement);
+    void AddRecord(int line, const RecordStatement& statement);
+    void Connect(int line, const ConnectStatement& statement);
+    void CheckPropertiesSet() const;
+    void OpenRecorders();
+
+    DODOComponent& Instance(int line, const std::string& name) const;
+    DODOInput& InputOf(int line, const PortName& name) const;
+    DODOOutput& OutputOf(int line, const PortName& name) const;
+    [[noreturn]] void Fail(int line, const std::string& message) const;
+
+    bool WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted);
+    RunStatus Finish(bool interrupted);
+
+    std::string m_file;
+    std::unique_ptr<Package> m_package;
+    std::vector<std::unique_ptr<OutputRecorder>> m_recorders;  // written by probes of m_engine: outlives it
+    std::unique_ptr<Engine> m_engine;                    // its components come from m_package: dies first
+    FeedPlayers m_players;                               // writes into m_engine's sources: joined first
+    std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
+    std::vector<PendingRecorder> m_pendingRecorders;
+};
+
+}  // namespace dozeru

@@ -1,0 +1,174 @@
+#include "FeedData.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "DODOTypes.h"
+
+namespace dozeru {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Calls `row(text, lineNumber)` for each line of the file, without its LF or CR LF.
+template <class Row>
+void ForEachLine(const std::string& content, Row row) {
+    std::size_t begin = 0;
+    for (int line = 1; begin < content.size(); ++line) {
+        std::size_t end = content.find('\n', begin);
+        if (end == std::string::npos) end = content.size();
+        std::size_t last = end;
+        if (last > begin && content[last - 1] == '\r') --last;
+        row(std::string_view(content).substr(begin, last - begin), line);
+        begin = end + 1;
+    }
+}
+
+class FeedBuilder {
+public:
+    FeedBuilder(std::uint64_t typeCode, const std::string& path) : m_path(path) {
+        m_data.typeCode = typeCode;
+        m_data.starts.push_back(0);
+    }
+
+    template <class T>
+    void Append(T item) {
+        const auto* raw = reinterpret_cast<const unsigned char*>(&item);
+        m_data.bytes.insert(m_data.bytes.end(), raw, raw + sizeof item);
+    }
+    void AppendBytes(const char* begin, std::size_t count) { m_data.bytes.insert(m_data.bytes.end(), begin, begin + count); }
+    void EndSample() {
+        m_data.starts.push_back(m_data.bytes.size());
+        m_data.capacity = std::max(m_data.capacity, m_data.Items(m_data.Count() - 1));
+    }
+    [[noreturn]] void Fail(int line, const std::string& message) const {
+        throw FeedDataError(m_path + ":" + std::to_string(line) + ": " + message);
+    }
+    FeedData Take() { return std::move(m_data); }
+
+private:
+    std::string m_path;
+    FeedData m_data;
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void AppendTextLine(FeedBuilder& feed, std::string_view text, int line) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            const std::size_t column = i + 1;
+            const char code = i + 1 < text.size() ? text[++i] : '\0';
+            if (code == 'r') {
+                c = '\r';
+            } else if (code == 'n') {
+                c = '\n';
+            } else if (code == 't') {
+                c = '\t';
+            } else if (code == '\\') {
+                c = '\\';
+            } else if (code == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+                c = static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+                i += 2;
+            } else {
+                feed.Fail(line, "bad escape at column " + std::to_string(column) +
+                                    " (a backslash begins \\r, \\n, \\t, \\\\ or \\xHH)");
+            }
+        }
+        feed.Append(c);
+    }
+    feed.Append('\0');
+    feed.EndSample();
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whole field as one number (from_chars: exact for doubles, range-checked for integers).
+template <class T>
+bool ParseNumber(std::string_view field, T& value) {
+    if (field.empty()) return false;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size();
+}
+
+// One CSV row of numbers.
+template <class T>
+void AppendCsvRow(FeedBuilder& feed, std::string_view text, int line, const char* kindName) {
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view field = Trimmed(text.substr(0, comma));
+        T value;
+        if (!ParseNumber(field, value)) feed.Fail(line, "\"" + std::string(field) + "\" is not " + kindName);
+        feed.Append(value);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    feed.EndSample();
+}
+
+}  // namespace
+
+std::int32_t FeedData::Items(std::size_t sample) const {
+    return static_cast<std::int32_t>((starts[sample + 1] - starts[sample]) / DODO::ItemSize(typeCode));
+}
+
+std::uint64_t FeedTypeCode(FeedKind kind) {
+    switch (kind) {
+        case FeedKind::Text: return DODO::TypeTextAscii;
+        case FeedKind::Bytes: return DODO::TypeUnsignedInteger8;
+        case FeedKind::Float64: return DODO::TypeFloat64;
+        case FeedKind::Int32: return DODO::TypeInteger32;
+    }
+    return 0;
+}
+
+FeedData LoadFeedData(const FeedStatement& feed) {
+    const std::string content = ReadWholeFile(feed.path);
+    FeedBuilder builder(FeedTypeCode(feed.kind), feed.path);
+    switch (feed.kind) {
+        case FeedKind::Text:
+            ForEachLine(content, [&](std::string_view text, int line) { AppendTextLine(builder, text, line); });
+            break;
+        case FeedKind::Bytes:
+            for (std::size_t begin = 0; begin < content.size(); begin += static_cast<std::size_t>(feed.chunkBytes)) {
+                builder.AppendBytes(content.data() + begin,
+                                    std::min(content.size() - begin, static_cast<std::size_t>(feed.chunkBytes)));
+                builder.EndSample();
+            }
+            break;
+        case FeedKind::Float64:
+            ForEachLine(content, [&](std::string_view text, int line) {
+                if (!IsBlank(text)) AppendCsvRow<double>(builder, text, line, "a float64 number");
+            });
+            break;
+        case FeedKind::Int32:
+            ForEachLine(content, [&](std::string_view text, int line) {
+                if (!IsBlank(text)) AppendCsvRow<std::int32_t>(builder, text, line, "an int32 number");
+            });
+            break;
+    }
+    return builder.Take();
+}
+
+}  // namespace dozeru

@@ -1,0 +1,49 @@
+#pragma once
+// Host-side players: each feed writes its samples into its host source from a thread of its
+// own while the diagram runs.
+//
+// A feed without a period writes as fast as its readers take (Write waits while the FIFO is
+// full, so nothing is lost); with a period of P µs, sample i is written when the engine clock
+// reaches i·P. Samples are stamped with their time of issue.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "DozeruHostModules.h"
+#include "FeedData.h"
+
+namespace dozeru {
+
+class FeedPlayers {
+public:
+    FeedPlayers() = default;
+    ~FeedPlayers();  // joins the threads; the diagram must have been stopped before
+    FeedPlayers(const FeedPlayers&) = delete;
+    FeedPlayers& operator=(const FeedPlayers&) = delete;
+
+    // Before Start: one feed into `source` (whose capacity holds data.capacity items).
+    void Add(HostSource& source, FeedData data, std::int64_t periodMicroseconds);
+
+    // Starts one thread per feed; the diagram runs. Called once, from the thread that stops the diagram.
+    void Start();
+    // Whether every feed wrote its last sample or was stopped. Any thread.
+    bool Finished() const { return m_finished.load(std::memory_order_acquire) == m_feeds.size(); }
+    // Waits for the threads; they end by themselves when their data is written or the diagram stops.
+    void Join();
+
+private:
+    struct Feed {
+        HostSource* source;
+        FeedData data;
+        std::int64_t periodMicroseconds;
+    };
+    void Play(const Feed& feed);
+
+    std::vector<Feed> m_feeds;
+    std::vector<std::thread> m_threads;
+    std::atomic<std::size_t> m_finished{0};
+};
+
+}  // namespace dozeru

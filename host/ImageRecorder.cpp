@@ -1,0 +1,30 @@
+#include "ImageRecorder.h"
+
+#include "DODOGuards.h"
+
+namespace dozeru {
+
+namespace {
+const std::string& CreatingFolders(const std::string& path) {
+    CreateParentFolders(path);
+    return path;
+}
+}  // namespace
+
+ImageRecorder::ImageRecorder(const std::string& csvPath) : m_writer(CreatingFolders(csvPath)) {}
+
+void ImageRecorder::Attach(HostProbe& probe) {
+    probe.SetCallback([this](DODOIOElt& element) {
+        const _IplImage& image = *DODO::GetIOElementPointer<_IplImage>(&element, 0, true);
+        std::string error;
+        if (!m_writer.Write(element.Timestamp(), image, error) && m_firstError.empty()) m_firstError = error;
+    });
+}
+
+bool ImageRecorder::Close(std::string& error) {
+    if (m_firstError.empty()) return true;
+    error = m_firstError;
+    return false;
+}
+
+}  // namespace dozeru

@@ -1,0 +1,27 @@
+#pragma once
+// The recorder of an IplImage output: every element as a numbered PGM (grey) or PPM (colour)
+// file beside a CSV of the images' headers (ImageSequenceWriter).
+
+#include <string>
+
+#include "ImageFiles.h"
+#include "Recorders.h"
+
+namespace dozeru {
+
+class ImageRecorder : public OutputRecorder {
+public:
+    // Creates the CSV at `csvPath` (and the folders above it). Throws std::runtime_error.
+    explicit ImageRecorder(const std::string& csvPath);
+
+    // Pixels are copied to the files while the probe holds the element. An image that cannot be
+    // written is skipped; the first such failure is kept for Close.
+    void Attach(HostProbe& probe) override;
+    bool Close(std::string& error) override;
+
+private:
+    ImageSequenceWriter m_writer;
+    std::string m_firstError;
+};
+
+}  // namespace dozeru

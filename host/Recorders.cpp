@@ -1,0 +1,152 @@
+#include "Recorders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "DODOTypes.h"
+#include "ImageRecorder.h"
+
+namespace dozeru {
+
+namespace {
+
+constexpr std::size_t FileBufferBytes = 1 << 20;
+
+// Appends a number in its shortest exact text (to_chars: round-trips for floating point).
+template <class T>
+void AppendNumber(std::string& row, T value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    row.push_back(',');
+    row.append(text, result.ptr);
+}
+
+template <class T>
+void AppendItems(std::string& row, const void* data, std::int32_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::int32_t i = 0; i < count; ++i) {
+        T value;
+        std::memcpy(&value, bytes + static_cast<std::size_t>(i) * sizeof(T), sizeof(T));
+        AppendNumber(row, value);
+    }
+}
+
+void AppendQuotedText(std::string& row, const void* data, std::int32_t count) {
+    static const char hex[] = "0123456789ABCDEF";
+    const auto* text = static_cast<const unsigned char*>(data);
+    row += ",\"";
+    for (std::int32_t i = 0; i < count && text[i] != 0; ++i) {
+        const unsigned char c = text[i];
+        if (c == '"') {
+            row += "\"\"";
+        } else if (c == '\\') {
+            row += "\\\\";
+        } else if (c == '\r') {
+            row += "\\r";
+        } else if (c == '\n') {
+            row += "\\n";
+        } else if (c == '\t') {
+            row += "\\t";
+        } else if (c < 0x20 || c >= 0x7F) {
+            row += "\\x";
+            row += hex[c >> 4];
+            row += hex[c & 0xF];
+        } else {
+            row += static_cast<char>(c);
+        }
+    }
+    row += '"';
+}
+
+}  // namespace
+
+bool Recorder::CanRecord(std::uint64_t typeCode) {
+    switch (DODO::ElementTypeOf(typeCode)) {
+        case DODO::TypeFloat64:
+        case DODO::TypeFloat32:
+        case DODO::TypeInteger8:
+        case DODO::TypeInteger16:
+        case DODO::TypeInteger32:
+        case DODO::TypeInteger64:
+        case DODO::TypeUnsignedInteger8:
+        case DODO::TypeUnsignedInteger16:
+        case DODO::TypeUnsignedInteger32:
+        case DODO::TypeUnsignedInteger64:
+        case DODO::TypeTextAscii:
+            return true;
+    }
+    return false;
+}
+
+void CreateParentFolders(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) throw std::runtime_error("cannot create the folder " + folder.string() + ": " + error.message());
+}
+
+std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint64_t typeCode) {
+    if (DODO::ElementTypeOf(typeCode) == DODO::TypeIplImage) return std::make_unique<ImageRecorder>(path);
+    return std::make_unique<Recorder>(path);
+}
+
+Recorder::Recorder(const std::string& path) : m_path(path) {
+    CreateParentFolders(path);
+    m_file = std::fopen(path.c_str(), "wb");
+    if (m_file == nullptr) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    m_fileBuffer.reset(new char[FileBufferBytes]);
+    std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, FileBufferBytes);
+    m_row.reserve(256);
+}
+
+Recorder::~Recorder() {
+    std::string ignored;
+    Close(ignored);
+}
+
+void Recorder::Attach(HostProbe& probe) {
+    probe.SetCallback([this](DODOIOElt& element) { WriteRow(element); });
+}
+
+void Recorder::WriteRow(const DODOIOElt& element) {
+    const std::int32_t count = std::clamp(element.VectorSize(), 0, element.BufferSize());
+    const void* data = element.Data();
+    m_row.clear();
+    char number[24];
+    m_row.append(number, std::to_chars(number, number + sizeof number, element.Timestamp()).ptr);
+    AppendNumber(m_row, element.VectorSize());
+    if (data != nullptr) {
+        switch (DODO::ElementTypeOf(element.Type().typeCode)) {
+            case DODO::TypeFloat64: AppendItems<double>(m_row, data, count); break;
+            case DODO::TypeFloat32: AppendItems<float>(m_row, data, count); break;
+            case DODO::TypeInteger8: AppendItems<std::int8_t>(m_row, data, count); break;
+            case DODO::TypeInteger16: AppendItems<std::int16_t>(m_row, data, count); break;
+            case DODO::TypeInteger32: AppendItems<std::int32_t>(m_row, data, count); break;
+            case DODO::TypeInteger64: AppendItems<std::int64_t>(m_row, data, count); break;
+            case DODO::TypeUnsignedInteger8: AppendItems<std::uint8_t>(m_row, data, count); break;
+            case DODO::TypeUnsignedInteger16: AppendItems<std::uint16_t>(m_row, data, count); break;
+            case DODO::TypeUnsignedInteger32: AppendItems<std::uint32_t>(m_row, data, count); break;
+            case DODO::TypeUnsignedInteger64: AppendItems<std::uint64_t>(m_row, data, count); break;
+            case DODO::TypeTextAscii: AppendQuotedText(m_row, data, count); break;
+        }
+    }
+    m_row += '\n';
+    std::fwrite(m_row.data(), 1, m_row.size(), m_file);
+    ++m_rows;
+}
+
+bool Recorder::Close(std::string& error) {
+    if (m_file == nullptr) return true;
+    const bool written = std::ferror(m_file) == 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!written || !closed) error = "cannot write " + m_path + ": " + std::strerror(errno);
+    return written && closed;
+}
+
+}  // namespace dozeru

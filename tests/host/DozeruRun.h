@@ -1,0 +1,45 @@
+#pragma once
+// Test support for the command-line host: runs the real `dozeru` executable in a scratch
+// folder of its own and collects its exit status and output.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pellmora::test {
+
+struct DozeruResult {
+    int status = -1;     // exit status; 128 + signal number when a signal ended it
+    std::string output;  // standard output and standard error together
+};
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // Writes a file (folders above it created), returning its path.
+    std::string Write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string m_path;
+};
+
+// Runs `dozeru ARGS...`. `whileRunning`, when given, is called with the child's process id
+// right after it started (to send it a signal, say).
+DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning = {});
+
+std::string ReadFile(const std::string& path);
+// The lines of a file, without their line ends.
+std::vector<std::string> ReadLines(const std::string& path);
+// A CSV row split at its commas (no quoting).
+std::vector<std::string> SplitCsv(const std::string& row);
+
+}  // namespace pellmora::test
