@@ -15,7 +15,25 @@ fi
 
 mkdir -p "$root/examples/out"
 marker="$(mktemp)"
-trap 'rm -f "$marker"' EXIT
+
+# The scanner example reads a simulated X2 on a pseudo-terminal behind this link.
+x2_link=/tmp/pellmora-x2/ttyX2
+simulator_pid=""
+start_x2_simulator() {
+    mkdir -p "$(dirname "$x2_link")"
+    "$build/tools/x2_simulator" --link "$x2_link" > /dev/null &
+    simulator_pid=$!
+    for _ in $(seq 50); do [ -e "$x2_link" ] && return 0; sleep 0.1; done
+    echo "run_examples: the X2 simulator did not start" >&2
+    return 1
+}
+stop_x2_simulator() {
+    [ -n "$simulator_pid" ] || return 0
+    kill -TERM "$simulator_pid" 2> /dev/null
+    wait "$simulator_pid" 2> /dev/null
+    simulator_pid=""
+}
+trap 'stop_x2_simulator; rm -f "$marker"' EXIT
 
 failed=0
 for diagram in "$root"/examples/*.diagram; do
@@ -23,8 +41,12 @@ for diagram in "$root"/examples/*.diagram; do
     name="examples/$(basename "$diagram")"
     touch "$marker"
     sleep 0.01  # files written from now on are newer than the marker
+    if grep -q "$x2_link" "$diagram"; then
+        start_x2_simulator || { failed=1; continue; }
+    fi
     "$dozeru" run "$diagram"
     status=$?
+    stop_x2_simulator
     if [ "$status" -eq 0 ]; then
         echo "$name: ok"
     else

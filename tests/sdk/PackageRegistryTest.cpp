@@ -14,6 +14,16 @@ namespace {
 
 using pellmora::test::ThePackage;
 
+TEST(PackageRegistry, HoldsTheSensorDecoderAndSignalModels) {
+    std::set<std::string> names;
+    for (const DODOComponentDefinition* definition : ThePackage().Definitions()) names.insert(definition->name);
+    const std::set<std::string> expected = {
+        "GeoDistance",        "MaxMinMeanforArray",   "MaxMinMeanforMultipleSignals", "NMEA_GNS_Decoder",
+        "NMEA_RMC_Decoder",   "SineCosineGenerator",  "StaticImageGenerator",         "UnitDelay",
+        "WitMortion_WT901B",  "YDLidarX2_Driver"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST(PackageRegistry, EveryRegisteredModelHasTheCommonDefinitionValues) {
     const auto& definitions = ThePackage().Definitions();
     ASSERT_FALSE(definitions.empty());
