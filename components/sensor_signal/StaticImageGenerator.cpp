@@ -47,7 +47,7 @@ private:
     std::int32_t m_width;        // pixels
     std::int32_t m_height;       // pixels
     std::int64_t m_startTime;    // monotonic microseconds at Birth
-    std::int64_t m_period;       // microseconds, from 0
+    std::int64_t m_period;       // microseconds, 0 or more
     std::int64_t m_nextWake;     // engine time, microseconds
     std::uint8_t m_brightness;
     std::uint8_t m_red;

@@ -65,8 +65,8 @@ public:
     // still needed by a lossless reader, throws the stop exception on stop.
     DODOIOElt* StartWriting(DODOOutput& output);
     // Publishes the element (discard false) or drops it (true). A zero time of issue becomes the
-    // engine time, then a zero timestamp the time of issue. A vector size above the capacity
-    // fails through Error and drops the element.
+    // engine time, then a zero timestamp the time of issue. A vector size above the capacity, or
+    // below 0, fails through Error and drops the element.
     void StopWriting(DODOIOElt* element, bool discard);
 
     // Waits until the engine clock reaches `engineTime` (microseconds); returns at once when it

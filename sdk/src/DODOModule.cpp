@@ -114,9 +114,13 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
     if (element == nullptr) return;
     DODOOutputRing& ring = *element->Ring();
     if (!discard) {
-        if (element->VectorSize() > element->BufferSize()) {
-            const std::string text = "Buffer overflow detected: VectorSize(" + std::to_string(element->VectorSize()) +
-                                     ") > BufferSize(" + std::to_string(element->BufferSize()) + ")";
+        // Readers trust 0 <= VectorSize() <= BufferSize(): an element outside it is never published.
+        const std::int32_t size = element->VectorSize();
+        if (size < 0 || size > element->BufferSize()) {
+            const std::string text =
+                size < 0 ? "Negative vector size detected: VectorSize(" + std::to_string(size) + ") < 0"
+                         : "Buffer overflow detected: VectorSize(" + std::to_string(size) + ") > BufferSize(" +
+                               std::to_string(element->BufferSize()) + ")";
             ring.StopWriting(element, true);
             Error(text);
         }

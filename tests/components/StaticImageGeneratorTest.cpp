@@ -200,10 +200,17 @@ TEST_P(StaticImageRange, AValueOutside0To255StopsTheComponentWithTheFirstFailing
     const RangeCase& c = GetParam();
     Build(c.format);
     for (const auto& [property, value] : c.values) Set(*gen, property, value);
+    Collect();
     engine.Start();
     ExpectStoppedWith(c.error);
     for (const std::string& text : log.Texts(DODO::ReportErrorLevel))
         EXPECT_EQ(text.find(c.notReported), std::string::npos) << text;
+    // The element already taken is still published, unfilled and unstamped: the host stamps it
+    // with its time of issue.
+    const auto published = images.Images();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].timestamp, published[0].timeOfIssue);
+    EXPECT_EQ(published[0].pixels, Bytes(published[0].pixels.size(), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

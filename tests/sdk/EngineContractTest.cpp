@@ -128,17 +128,35 @@ TEST_F(EngineTest, TimestampZeroBecomesTheTimeOfIssue) {
     EXPECT_EQ(sample.timestamp, sample.timeOfIssue);
 }
 
-TEST_F(EngineTest, PublishingMoreItemsThanTheCapacityIsRefused) {
+// Columns: a vector size outside 0 to the capacity (2), the text the refusal reports.
+struct RefusedVectorSize {
+    std::int32_t vectorSize;
+    const char* text;
+};
+
+void PrintTo(const RefusedVectorSize& c, std::ostream* out) { *out << "VectorSize " << c.vectorSize; }
+
+class RefusedPublication : public EngineTest, public ::testing::WithParamInterface<RefusedVectorSize> {};
+
+// Readers size their reads by VectorSize(): an element outside 0 to its capacity never reaches them.
+TEST_P(RefusedPublication, AVectorSizeOutsideTheCapacityIsReportedAndNothingIsPublished) {
     dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 2);
     dozeru::HostProbe& probe = engine.AddProbe("probe", source.Out());
     engine.Start();
     DODOIOElt* element = source.StartWriting(source.Out());
-    element->VectorSize() = 3;
+    element->VectorSize() = GetParam().vectorSize;
     EXPECT_THROW(source.StopWriting(element, false), int);
-    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, "source feed: Buffer overflow detected: VectorSize(3) > BufferSize(2)"));
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, std::string("source feed: ") + GetParam().text));
     ASSERT_TRUE(engine.WaitUntilIdle(10s));
     EXPECT_EQ(probe.Count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RefusedPublication,
+    ::testing::Values(RefusedVectorSize{3, "Buffer overflow detected: VectorSize(3) > BufferSize(2)"},
+                      RefusedVectorSize{-1, "Negative vector size detected: VectorSize(-1) < 0"},
+                      RefusedVectorSize{-2147483647 - 1,
+                                        "Negative vector size detected: VectorSize(-2147483648) < 0"}));
 
 TEST_F(EngineTest, AComponentEndedInErrorRunsDeathAndNoLongerHoldsItsWriterBack) {
     DODOComponent& blocker = engine.AddComponent(enginetest::BlockerModel(), "blocker");
