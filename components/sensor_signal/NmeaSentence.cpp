@@ -76,7 +76,9 @@ bool IsFloat64(Conversion conversion) {
            conversion == Conversion::DegreesMinutes;
 }
 
-int ValueCount(Conversion conversion) { return conversion == Conversion::ThreeCharacters ? 3 : 1; }
+int ValueCount(Conversion conversion) {
+    return conversion == Conversion::ThreeCharacters ? MaxValuesPerOutput : 1;
+}
 
 Text BoundedText(const char* data, std::size_t size) {
     if (data == nullptr) return {"", 0};

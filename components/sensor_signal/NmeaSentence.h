@@ -2,7 +2,7 @@
 // NMEA 0183 (version 4.1) sentence decoding shared by the GNS and RMC decoders: finding a
 // sentence in a text sample, splitting a private copy of its fields, the acceptance test and
 // the conversion of fields to output values. Pure functions and one fixed-size buffer; no host
-// calls, no heap allocation. Safe to use from any thread, one NmeaSentenceDecoder per thread.
+// calls, no heap allocation. Safe to use from any thread, one SentenceDecoder per thread.
 //
 // Sentence layout as read here: the field text starts seven characters after the start of the
 // six-character tag ("$GNRMC"), fields are separated by ',' and '*' (so the checksum is field

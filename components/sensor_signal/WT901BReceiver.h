@@ -56,7 +56,6 @@ public:
     bool checkPacket(std::size_t position, std::uint8_t type) const { return IsPacket(&m_buffer[position], type); }
 
     std::size_t BufferedBytes() const { return m_count; }
-    bool Synchronised() const { return m_synchronised; }
 
 private:
     void DropFront(std::size_t bytes);

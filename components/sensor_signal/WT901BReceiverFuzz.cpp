@@ -1,8 +1,7 @@
 // libFuzzer target of the WT901B receiver: the input is cut into samples (a length byte, then the
 // bytes; lengths from 128 on count in units of 128 bytes, so samples larger than the receive
-// buffer occur), and
-// every decoding step is checked: the buffer stays within its capacity, every walked packet
-// passes the packet test and the walk keeps its type order.
+// buffer occur), and every decoding step is checked: the buffer stays within its capacity, every
+// walked packet passes the packet test and the walk keeps its type order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

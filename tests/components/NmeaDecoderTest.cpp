@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DefinitionChecks.h"
 #include "PackageFixture.h"
 
 namespace {
@@ -133,10 +134,11 @@ TEST_P(NmeaAccepted, WritesEveryOutputOnceWithTheSampleTimestampInPublicationOrd
 const std::string RealRmc = Nmea("GNRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,D,V");
 const std::vector<Values> RealRmcOutputs{{123519.0}, {65},           {Degrees(48, 7.038)}, {78},     {Degrees(11, 31)},
                                          {69},       {Single(22.4)}, {Single(84.4)},       {230394}, {68}};
-const std::string RealGns = Nmea("GNGNS,014035.00,4332.69262,S,17235.48549,E,RRAN,13,0.9,25.63,11.24,,,V");
-const std::vector<Values> RealGnsOutputs{{14035.0},         {Degrees(43, 32.69262)}, {83}, {Degrees(172, 35.48549)},
-                                         {69},              {82, 82, 65},            {13}, {Single(0.9)},
-                                         {Single(25.63)},   {Single(11.24)}};
+const std::string RealGns = Nmea("GNGNS,014035.37,4332.69262,S,17235.48549,E,RRAN,13,0.9,25.63,11.24,,,V");
+// The time's fraction is not a float: a time narrowed to single precision fails.
+const std::vector<Values> RealGnsOutputs{{14035.37},     {Degrees(43, 32.69262)}, {83}, {Degrees(172, 35.48549)},
+                                         {69},           {82, 82, 65},            {13}, {Single(0.9)},
+                                         {Single(25.63)}, {Single(11.24)}};
 
 INSTANTIATE_TEST_SUITE_P(
     Sentences, NmeaAccepted,
@@ -228,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"bytes above 127", Rmc, HighBytes()},
         RejectedCase{"a 1 MB sample without a tag", Rmc, std::string(1 << 20, '$')},
         RejectedCase{"an element of vector size 0", Gns, ""}));
+
+TEST(NmeaDefinition, BothModelsHaveTheirInputOutputAndPropertyRows) {
+    using pellmora::test::ExpectedOutputRow;
+    constexpr std::uint64_t F64 = DODO::TypeFloat64, I32 = DODO::TypeInteger32;
+    const std::vector<std::pair<const char*, std::vector<ExpectedOutputRow>>> models{
+        {Gns,
+         {{"UTCtime", F64, 1}, {"latitude", F64, 1}, {"NS", I32, 1}, {"longitude", F64, 1}, {"EW", I32, 1},
+          {"status", I32, 3}, {"SatelliteNumber", I32, 1}, {"HDOP", F64, 1}, {"altitude", F64, 1},
+          {"geoid", F64, 1}}},
+        {Rmc,
+         {{"UTCtime", F64, 1}, {"status", I32, 1}, {"latitude", F64, 1}, {"NS", I32, 1}, {"longitude", F64, 1},
+          {"EW", I32, 1}, {"Speed_in_knot", F64, 1}, {"TrueCourseAngle", F64, 1}, {"date", I32, 1},
+          {"FAA_mode_indicator", I32, 1}}}};
+    for (const auto& [model, outputs] : models) {
+        SCOPED_TRACE(model);
+        const DODOComponentDefinition* definition = pellmora::test::ExpectDefinition(model, 1, outputs);
+        ASSERT_NE(definition, nullptr);
+        ASSERT_EQ(DODO::RowCount(definition->inputs), 1);
+        pellmora::test::ExpectInputRow(definition->inputs[0], "NMEA_text", DODO::TypeTextAscii, DODO::FifoReader);
+        ASSERT_EQ(DODO::RowCount(definition->properties), 1);
+        const DODOPropertyDefinition& debug = definition->properties[0];
+        EXPECT_STREQ(debug.name, "DebugOut");
+        EXPECT_EQ(debug.defaultValue->GetKind(), DODOPropertyValue::Kind::Boolean);
+        EXPECT_FALSE(debug.defaultValue->AsBoolean());
+        EXPECT_EQ(std::vector<int>({debug.flags.mustBeSet, debug.flags.changeableWhileRunning, debug.flags.readOnly,
+                                    debug.flags.choicesLocked, debug.flags.groupMarker}),
+                  std::vector<int>({0, 0, 0, 1, 0}));
+    }
+}
 
 TEST_F(NmeaDiagram, EachSampleIsDecodedOnItsOwn) {
     Build(Rmc, 256);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DefinitionChecks.h"
 #include "PackageFixture.h"
 #include "WT901BStream.h"
 
@@ -99,6 +100,23 @@ protected:
     std::map<std::string, dozeru::HostProbe*> probes;
     std::size_t fed = 0;
 };
+
+TEST(WT901BDefinition, HasItsInputAndEighteenTypedOutputsAndNoProperty) {
+    constexpr std::uint64_t U16 = DODO::TypeUnsignedInteger16, U32 = DODO::TypeUnsignedInteger32,
+                            U64 = DODO::TypeUnsignedInteger64, F64 = DODO::TypeFloat64;
+    const DODOComponentDefinition* definition = pellmora::test::ExpectDefinition(
+        "WitMortion_WT901B", 1,
+        {{"date", U32, 1},         {"epoch_milliseconds", U64, 1}, {"Acc_X", F64, 1},       {"Acc_Y", F64, 1},
+         {"Acc_Z", F64, 1},        {"Angle_roll", F64, 1},         {"Angle_pitch", F64, 1}, {"Angle_yaw", F64, 1},
+         {"Magnetic_X", F64, 1},   {"Magnetic_Y", F64, 1},         {"Magnetic_Z", F64, 1},  {"Data0", U16, 1},
+         {"Data1", U16, 1},        {"Data2", U16, 1},              {"Data3", U16, 1},       {"air_pressure", U32, 1},
+         {"temperature", F64, 1},  {"Quaternion", F64, 4}});
+    ASSERT_NE(definition, nullptr);
+    ASSERT_EQ(DODO::RowCount(definition->inputs), 1);
+    pellmora::test::ExpectInputRow(definition->inputs[0], "serial_input", DODO::TypeUnsignedInteger8,
+                                   DODO::FifoReader);
+    EXPECT_EQ(DODO::RowCount(definition->properties), 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scale factors. Columns: packet type, its four payload words, the values expected on each output
