@@ -178,6 +178,7 @@ Diagram ReadDiagramFile(const std::string& path) {
                         "\" (package, component, set, feed, record, connect or run)");
         }
     }
+    if (in.bad()) throw std::runtime_error("cannot read the diagram file " + path + ": " + std::strerror(errno));
     if (!ran) throw DiagramError(path, reader.Line(), "the diagram has no run statement");
     return diagram;
 }

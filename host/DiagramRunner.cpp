@@ -152,7 +152,7 @@ void DiagramRunner::CheckPropertiesSet() const {
     for (const auto& [line, instance] : m_componentLines)
         for (const auto& property : m_engine->FindComponent(instance)->Properties())
             if (property->Flags().mustBeSet && !property->WasSet())
-                Fail(line, "property " + instance + "." + property->Name() + " must be set");
+                Fail(line, "property " + std::string(property->Name()) + " must be set");
 }
 
 void DiagramRunner::OpenRecorders() {

@@ -17,7 +17,11 @@ namespace {
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {  // opened, but not readable: a folder, an I/O error
+        throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
+    }
 }
 
 // Calls `row(text, lineNumber)` for each line of the file, without its LF or CR LF.

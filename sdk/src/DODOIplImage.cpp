@@ -91,7 +91,7 @@ void DODOOutput::AllocOutputBufferIplImage(const _IplImage& model, bool) {
     constexpr std::size_t pixelOffset = sizeof(_IplImage);
     static_assert(pixelOffset % 16 == 0, "pixels follow the header at a 16-byte boundary");
     const std::size_t pixelBytes = model.imageSize > 0 ? static_cast<std::size_t>(model.imageSize) : 0;
-    m_ring->AllocateRaw(pixelOffset + pixelBytes, 1, [&model](unsigned char* storage) {
+    m_ring->AllocateRaw(pixelOffset + pixelBytes, 1, [model](unsigned char* storage) {
         _IplImage header = model;
         header.imageData = reinterpret_cast<char*>(storage + pixelOffset);
         header.imageDataOrigin = header.imageData;

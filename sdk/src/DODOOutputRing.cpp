@@ -88,15 +88,14 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
         input->m_heldSlot = -1;
         input->m_holdsBack = input->IsLossless();
     }
-    if (itemsPerElement > 0) {
-        const std::size_t bytes = static_cast<std::size_t>(itemsPerElement) * DODO::ItemSize(m_type.typeCode);
-        for (std::size_t i = 0; i < m_slotCount; ++i) {
-            Slot& slot = m_slots[i];
-            slot.storage.reset(new unsigned char[bytes]());
-            slot.storageBytes = bytes;
-            slot.element.m_data = slot.storage.get();
-            slot.element.m_bufferSize = itemsPerElement;
-        }
+    const std::int32_t capacity = std::max(itemsPerElement, 0);
+    m_layoutBytes = static_cast<std::size_t>(capacity) * DODO::ItemSize(m_type.typeCode);
+    m_layoutCapacity = capacity;
+    m_layoutFill = nullptr;
+    ++m_layoutVersion;
+    for (std::size_t i = 0; i < m_slotCount; ++i) {
+        if (capacity > 0) ApplyLayout(m_slots[i]);
+        m_slots[i].layoutVersion = m_layoutVersion;
     }
 }
 
@@ -111,6 +110,7 @@ void DODOOutputRing::ResetSlot(Slot& slot) {
 
 void DODOOutputRing::Release() {
     std::lock_guard<AdaptiveMutex> lock(m_lock);
+    m_layoutFill = nullptr;
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
         slot.storage.reset();
@@ -122,7 +122,30 @@ void DODOOutputRing::Release() {
 
 void DODOOutputRing::AllocateBuffers(std::int32_t items, std::size_t itemBytes) {
     const std::int32_t capacity = std::max(items, 0);
-    AllocateRaw(static_cast<std::size_t>(capacity) * itemBytes, capacity, [](unsigned char*) {});
+    AllocateRaw(static_cast<std::size_t>(capacity) * itemBytes, capacity, nullptr);
+}
+
+void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Layout fill) {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    m_layoutBytes = bytes;
+    m_layoutCapacity = capacity;
+    m_layoutFill = std::move(fill);
+    ++m_layoutVersion;
+    // A published element keeps its buffer while a reader holds it or may still be handed it;
+    // StartWriting lays such a slot out when it takes it again.
+    for (std::size_t i = 0; i < m_slotCount; ++i)
+        if (m_slots[i].holders == 0 && m_slots[i].sequence < 0) ApplyLayout(m_slots[i]);
+}
+
+void DODOOutputRing::ApplyLayout(Slot& slot) {
+    if (slot.storageBytes != m_layoutBytes) {
+        slot.storage.reset(new unsigned char[m_layoutBytes]());
+        slot.storageBytes = m_layoutBytes;
+    }
+    slot.element.m_data = slot.storage.get();
+    slot.element.m_bufferSize = m_layoutCapacity;
+    if (m_layoutFill) m_layoutFill(slot.storage.get());
+    slot.layoutVersion = m_layoutVersion;
 }
 
 DODOOutputRing::Slot& DODOOutputRing::SlotOf(DODOIOElt* element) { return m_slots[element->m_slot]; }
@@ -171,6 +194,7 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
         --m_writersWaiting;
     }
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    if (slot.layoutVersion != m_layoutVersion) ApplyLayout(slot);
     slot.writing = true;
     slot.sequence = -1;
     DODOIOElt& element = slot.element;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,9 +45,11 @@ public:
     void Release();
     // Gives every slot a buffer of `items` items of `itemBytes` bytes each (when not already).
     void AllocateBuffers(std::int32_t items, std::size_t itemBytes);
-    // Gives every slot `bytes` bytes and lets `fill` lay out the slot's element (images).
-    template <class Fill>
-    void AllocateRaw(std::size_t bytes, std::int32_t capacity, Fill fill);
+    // Gives every slot `bytes` bytes of `capacity` items and lets `fill` (when set) lay out the
+    // slot's element (images). A slot that a reader holds, or that holds a published element a
+    // reader may still be handed, keeps its buffer untouched until the writer takes it again.
+    using Layout = std::function<void(unsigned char* storage)>;
+    void AllocateRaw(std::size_t bytes, std::int32_t capacity, Layout fill);
 
     DODOIOElt* StartWriting(const std::atomic<bool>& stopping);
     // Publishes (discard false) or frees (discard true) an element taken by StartWriting.
@@ -75,6 +78,7 @@ private:
     int FreeSlot(std::int64_t slowestNeed) const;
     void ReleaseHeld(DODOInput& input);
     void ResetSlot(Slot& slot);
+    void ApplyLayout(Slot& slot);
 
     DODOTypeInfo m_type;
     std::int32_t m_fifoSize;
@@ -95,6 +99,13 @@ private:
     std::atomic<std::int64_t> m_publishedCount{0};
     std::atomic<std::uint64_t> m_releases{0};
     std::vector<DODOInput*> m_readers;
+
+    // The element layout the writer asked for last (AllocateRaw), and its version; each slot
+    // records the version its buffer has.
+    std::size_t m_layoutBytes = 0;
+    std::int32_t m_layoutCapacity = 0;
+    Layout m_layoutFill;
+    std::uint64_t m_layoutVersion = 0;
 };
 
 struct DODOOutputRing::Slot {
@@ -104,19 +115,5 @@ struct DODOOutputRing::Slot {
     int holders = 0;
     bool writing = false;
     std::int64_t sequence = -1;
+    std::uint64_t layoutVersion = 0;
 };
-
-template <class Fill>
-void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Fill fill) {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    for (std::size_t i = 0; i < m_slotCount; ++i) {
-        Slot& slot = m_slots[i];
-        if (slot.storageBytes != bytes) {
-            slot.storage.reset(new unsigned char[bytes]());
-            slot.storageBytes = bytes;
-        }
-        slot.element.m_data = slot.storage.get();
-        slot.element.m_bufferSize = capacity;
-        fill(slot.storage.get());
-    }
-}

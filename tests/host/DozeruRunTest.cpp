@@ -135,6 +135,9 @@ TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_EQ(RunDozeru({"run"}).status, 2);
     EXPECT_EQ(RunDozeru({"run", "a.diagram", "--for", "soon"}).status, 2);
     EXPECT_EQ(RunDozeru({"run", "/nonexistent/a.diagram"}).status, 2);
+    const DozeruResult folder = RunDozeru({"run", "/"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.output.find("cannot read the diagram file /"), std::string::npos) << folder.output;
     const DozeruResult help = RunDozeru({"run", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]"), std::string::npos);
@@ -186,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\""},
         BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\""},
         BadDiagram{"MissingDataFile", "feed d.input float64 nothing.csv\nrun\n", 3, "cannot read the data file"},
+        BadDiagram{"DataFileIsAFolder", "feed d.input float64 .\nrun\n", 3, "cannot read the data file"},
         BadDiagram{"BadCsvRow", "feed d.input float64 bad.csv\nrun\n", 3, "bad.csv:3: \"x\" is not a float64 number"},
         BadDiagram{"Int32OutOfRange", "feed d.input int32 big.txt\nrun\n", 3,
                    "big.txt:1: \"2147483648\" is not an int32 number"},

@@ -2,7 +2,11 @@
 // threading masks, timestamps and the overflow check.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "PackageFixture.h"
 #include "TestComponents.h"
@@ -157,6 +161,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedVectorSize{-1, "Negative vector size detected: VectorSize(-1) < 0"},
                       RefusedVectorSize{-2147483647 - 1,
                                         "Negative vector size detected: VectorSize(-2147483648) < 0"}));
+
+// Regression: AllocOutputBuffer used to replace the buffer of every element, also of one a
+// reader held, which then read freed memory (here: zeros of the new buffer).
+TEST_F(EngineTest, ReallocatingLeavesAnElementAReaderHoldsUntouched) {
+    dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 2);
+    dozeru::HostProbe& probe = engine.AddProbe("probe", source.Out());
+    std::atomic<bool> holding{false};
+    std::atomic<bool> reallocated{false};
+    std::mutex seenLock;
+    std::vector<std::pair<std::vector<double>, std::int32_t>> seen;  // items and capacity of each element
+    probe.SetCallback([&](DODOIOElt& element) {
+        holding = true;
+        while (!reallocated) std::this_thread::yield();
+        std::vector<double> items;
+        for (int i = 0; i < element.VectorSize(); ++i) items.push_back(element.Float64(i));
+        std::lock_guard<std::mutex> lock(seenLock);
+        seen.emplace_back(items, element.BufferSize());
+    });
+    engine.Start();
+    ASSERT_TRUE(source.Write(0, std::vector<double>{1.5, 2.5}));
+    while (!holding) std::this_thread::yield();
+    source.Out().AllocOutputBuffer(1000, true);
+    reallocated = true;
+    constexpr int Later = 40;  // more than the FIFO has slots: the held one is written again
+    for (int i = 0; i < Later; ++i) ASSERT_TRUE(source.Write(0, std::vector<double>(3, double(i))));
+    ASSERT_TRUE(engine.WaitUntilIdle(10s));
+
+    std::lock_guard<std::mutex> lock(seenLock);
+    ASSERT_EQ(seen.size(), std::size_t{Later + 1});
+    EXPECT_EQ(seen[0].first, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(seen[0].second, 2);
+    for (int i = 0; i < Later; ++i) {
+        EXPECT_EQ(seen[std::size_t(i) + 1].first, std::vector<double>(3, double(i)));
+        EXPECT_EQ(seen[std::size_t(i) + 1].second, 1000);
+    }
+}
 
 TEST_F(EngineTest, AComponentEndedInErrorRunsDeathAndNoLongerHoldsItsWriterBack) {
     DODOComponent& blocker = engine.AddComponent(enginetest::BlockerModel(), "blocker");
