@@ -1,5 +1,7 @@
 #include "DiagramRunner.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -103,6 +105,16 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     }
 }
 
+namespace {
+// Whether two paths name one file, however they are spelled ("out/a.csv", "./out/../out/a.csv").
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto canonicalA = std::filesystem::weakly_canonical(a, error);
+    const auto canonicalB = std::filesystem::weakly_canonical(b, error);
+    return error ? a == b : canonicalA == canonicalB;
+}
+}  // namespace
+
 void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
     DODOInput& input = InputOf(line, statement.input);
     FeedData data;
@@ -121,6 +133,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
         Fail(line, e.what());
     }
     m_players.Add(source, std::move(data), statement.periodMicroseconds);
+    m_feedFiles.emplace_back(line, statement.path);
 }
 
 void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
@@ -131,9 +144,12 @@ void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
     for (const PendingRecorder& other : m_pendingRecorders) {
         if (other.probe->In().ConnectedOutput() == &output)
             Fail(line, statement.output.Text() + " is already recorded on line " + std::to_string(other.line));
-        if (other.path == statement.path)
+        if (SameFile(other.path, statement.path))
             Fail(line, statement.path + " is already written by the recorder on line " + std::to_string(other.line));
     }
+    for (const auto& [feedLine, feedFile] : m_feedFiles)
+        if (SameFile(feedFile, statement.path))
+            Fail(line, statement.path + " is the data file of the feed on line " + std::to_string(feedLine));
     HostProbe& probe = m_engine->AddProbe("recorder", output, DODO::FifoReader);
     m_pendingRecorders.push_back({line, statement.path, &probe});
 }

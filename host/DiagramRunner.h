@@ -77,6 +77,7 @@ private:
     FeedPlayers m_players;                               // writes into m_engine's sources: joined first
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
     std::vector<PendingRecorder> m_pendingRecorders;
+    std::vector<std::pair<int, std::string>> m_feedFiles;  // line and data file of each feed
 };
 
 }  // namespace dozeru

@@ -115,8 +115,8 @@ public:
     [[noreturn]] void Error(const std::string& text) { Error(text.c_str()); }
 
     std::recursive_mutex& ModuleLock() { return m_moduleLock; }
-    bool IsInError() const { return m_inError; }
-    void ClearError() { m_inError = false; }
+    bool IsInError() const { return m_inError.load(std::memory_order_acquire); }
+    void ClearError() { m_inError.store(false, std::memory_order_release); }
     bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
     bool IsSequential() const { return m_sequential; }
     // Whether the module's thread is blocked in StartReading, waiting for an element.
@@ -126,7 +126,7 @@ public:
     virtual void SequentialStep() {}
 
 protected:
-    void MarkInError() { m_inError = true; }
+    void MarkInError() { m_inError.store(true, std::memory_order_release); }
     DODOInput& AddInput(std::unique_ptr<DODOInput> input);
     DODOOutput& AddOutput(std::unique_ptr<DODOOutput> output);
     DODOProperty& AddProperty(std::unique_ptr<DODOProperty> property);
@@ -145,7 +145,7 @@ private:
     const char* m_kind;
     dozeru::Engine& m_engine;
     std::recursive_mutex m_moduleLock;
-    bool m_inError = false;
+    std::atomic<bool> m_inError{false};  // set by the component's thread, read by the host's
     std::atomic<bool> m_started{false};
     bool m_sequential = false;
     std::atomic<bool> m_waitingForInput{false};

@@ -6,6 +6,7 @@
 
 #include "DODOReport.h"
 #include "DozeruEngine.h"
+#include "LifeCycleCall.h"
 
 namespace {
 
@@ -193,14 +194,7 @@ void DODOComponent::Set(DODOProperty& property, const DODOEnumStruct& value) {
 void DODOComponent::SequentialCore() {
     std::lock_guard<std::mutex> lock(m_sequentialLock);
     if (!IsStarted() || m_halted) return;
-    try {
-        Core();
-    } catch (int code) {
-        if (code == DODO::StopException) return;
-        m_halted = true;
-        GetEngine().ModuleFailed(*this);
-    } catch (const std::exception& e) {
-        Report(e.what(), DODO::ReportErrorLevel);
+    if (!dozeru::detail::CallReportingFailure(*this, [this] { Core(); })) {
         m_halted = true;
         GetEngine().ModuleFailed(*this);
     }

@@ -141,7 +141,7 @@ void DODOModule::Report(const char* text, int level, int) {
 }
 
 void DODOModule::Error(const char* text) {
-    m_inError = true;
+    MarkInError();
     Report(text, DODO::ReportErrorLevel, 0);
     throw DODO::ErrorException;
 }

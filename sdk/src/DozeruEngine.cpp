@@ -8,6 +8,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
+#include "LifeCycleCall.h"
 
 namespace dozeru {
 
@@ -234,44 +235,27 @@ void Engine::Start() {
 
 void Engine::StartSequential(DODOComponent& component) {
     std::lock_guard<std::mutex> lock(component.m_sequentialLock);
-    try {
-        component.Birth();
-    } catch (int code) {
-        if (code != DODO::StopException) {
-            component.m_halted = true;
-            ModuleFailed(component);
-        }
+    if (!detail::CallReportingFailure(component, [&] { component.Birth(); })) {
+        component.m_halted = true;
+        ModuleFailed(component);
     }
 }
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
-    bool failed = false;
-    try {
+    const bool ranWell = detail::CallReportingFailure(module, [&] {
         if (component) {
             component->Birth();
             while (!m_stopping.load(std::memory_order_acquire)) component->Core();
         } else if (probe) {
             while (!m_stopping.load(std::memory_order_acquire)) probe->ReadOne();
         }
-    } catch (int code) {
-        failed = code != DODO::StopException;
-    } catch (const std::exception& e) {
-        module.Report(e.what(), DODO::ReportErrorLevel);
-        failed = true;
-    }
-    if (failed) ModuleFailed(module);
-    if (component) {
-        try {
-            component->Death();
-        } catch (int code) {
-            if (code != DODO::StopException && !failed) ModuleFailed(module);
-        } catch (const std::exception& e) {
-            module.Report(e.what(), DODO::ReportErrorLevel);
-            if (!failed) ModuleFailed(module);
-        }
-    }
+    });
+    if (!ranWell) ModuleFailed(module);
+    // Death runs after a failed Birth or Core too: it releases what Birth took.
+    if (component && !detail::CallReportingFailure(module, [&] { component->Death(); }) && ranWell)
+        ModuleFailed(module);
     state.finished.store(true, std::memory_order_release);
 }
 
@@ -310,10 +294,8 @@ void Engine::Stop() {
     while (m_hostWriters.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     for (DODOComponent* component : m_sequentialComponents) {
         std::lock_guard<std::mutex> lock(component->m_sequentialLock);
-        try {
-            component->Death();
-        } catch (int) {
-        }
+        if (!detail::CallReportingFailure(*component, [&] { component->Death(); }) && !component->m_halted)
+            ModuleFailed(*component);
     }
     m_sequentialComponents.clear();
     auto markStopped = [](DODOModule& module) {
