@@ -28,13 +28,13 @@ std::string ThreadingText(std::uint32_t mask) {
     return text + ")";
 }
 
-std::string FlagsText(const DODOPropertyFlags& flags) {
+std::string FlagsText(const DODOPropertyFlags& flags, DODOPropertyValue::Kind kind) {
     std::string text;
     auto add = [&](const char* word) { text += (text.empty() ? "" : ", ") + std::string(word); };
     if (flags.mustBeSet) add("must be set");
     add(flags.changeableWhileRunning ? "changeable while running" : "fixed while running");
     if (flags.readOnly) add("read-only");
-    if (flags.choicesLocked) add("choices locked");
+    if (flags.choicesLocked && kind == DODOPropertyValue::Kind::Enum) add("choices locked");
     if (flags.groupMarker == DODO::PropertyGroupBegin) add("opens group");
     if (flags.groupMarker == DODO::PropertyGroupEnd) add("closes group");
     return text;
@@ -72,7 +72,7 @@ void PrintModels(const Package& package, std::ostream& out) {
             const DODOPropertyDefinition& row = model->properties[i];
             out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
                 << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
-                << "; " << FlagsText(row.flags) << RowRole(i, model->propertyCount) << "\n";
+                << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
         }
     }
 }
