@@ -125,9 +125,17 @@ TEST_F(StaticImageDiagram, DefaultsGiveA640By480GreyImageOfZerosEveryTenthOfASec
         // Wake times are absolute engine times k × 100000 µs: never early.
         EXPECT_GE(image.timeOfIssue, static_cast<std::int64_t>(k) * 100000) << "image " << k;
     }
-    EXPECT_LT(all[0].timeOfIssue, 100000) << "the first image comes at once";
     EXPECT_LE(all[0].timestamp, all[1].timestamp);
     EXPECT_LE(all[1].timestamp, all[2].timestamp);
+}
+
+// The first wake time is 0: with a period of an hour, the first image still comes at once.
+TEST_F(StaticImageDiagram, TheFirstImageComesAtOnce) {
+    Build();
+    Set(*gen, "pPeriod", "3600000000");
+    Collect();
+    engine.Start();
+    ExpectImages(1);
 }
 
 TEST_F(StaticImageDiagram, DynamicCreatesTheValuePropertiesOfTheFormat) {
