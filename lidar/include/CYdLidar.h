@@ -6,8 +6,9 @@
 // (stops the thread) → disconnecting() (closes the port; the destructor does it too).
 //
 // Threads: every member is called from one thread, except turnOff(), which may also be called
-// from another thread to end a doProcessSimple() that is waiting. Between turnOn() and turnOff()
-// the driver runs one acquisition thread of its own.
+// from another thread to end a doProcessSimple() that is waiting, also while the caller turns
+// off or disconnects at the same moment. Between turnOn() and turnOff() the driver runs one
+// acquisition thread of its own.
 //
 // The X2 only transmits: nothing is ever written to the port, and the scanner cannot be
 // identified beyond the data it sends.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,9 @@ struct CYdLidar::Impl {
   x2::SerialPort serial;
   x2::RevolutionMailbox mailbox;
   std::unique_ptr<x2::X2Acquisition> acquisition;
+  // Serialises turnOff(): a thread ending a wait and the waiting caller may both turn off at
+  // once, and the acquisition thread must be joined exactly once.
+  std::mutex turningOff;
   std::vector<x2::DevicePoint> revolution;
   std::string lastError;
 
@@ -197,6 +201,7 @@ bool CYdLidar::doProcessSimple(LaserScan& scan) {
 }
 
 bool CYdLidar::turnOff() {
+  std::lock_guard<std::mutex> lock(impl_->turningOff);
   impl_->mailbox.close();
   if (impl_->acquisition) impl_->acquisition->stop();
   impl_->acquisition.reset();

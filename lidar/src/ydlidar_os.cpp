@@ -34,12 +34,16 @@ void onSignal(int signalNumber, siginfo_t* info, void* context) {
 }
 
 void install() {
+  // Record the dispositions first: a signal pending while sigaction() installs the handler is
+  // delivered before sigaction() has written the old disposition back, and must find it.
+  ::sigaction(SIGINT, nullptr, &replacedInterrupt);
+  ::sigaction(SIGTERM, nullptr, &replacedTerminate);
   struct sigaction action {};
   action.sa_sigaction = onSignal;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &replacedInterrupt);
-  ::sigaction(SIGTERM, &action, &replacedTerminate);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace

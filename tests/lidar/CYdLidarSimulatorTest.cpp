@@ -182,6 +182,10 @@ TEST(CYdLidarSimulator, TurnOffEndsAWaitForAScan) {
   startOrFail(simulator);
   CYdLidar lidar;
   configure(lidar, simulator.path(), false);
+  // No reconnection: the freed pseudo-terminal name is soon given to another process's pair
+  // (tests run in parallel), and reopening it would steal that test's data.
+  const bool reconnect = false;
+  lidar.setlidaropt(33, &reconnect, 1);
   ASSERT_TRUE(lidar.initialize()) << lidar.DescribeError();
   ASSERT_TRUE(lidar.turnOn()) << lidar.DescribeError();
   simulator.stop();  // no more revolutions: the next wait would run to its limit
@@ -212,6 +216,29 @@ TEST(CYdLidarSimulator, SilentPortFailsTurnOnWithinItsAttempts) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
   const std::string text = lidar.DescribeError();
   EXPECT_EQ(text, terminal.slavePath() + ": no scan data received (2 attempts, 3 s)");
+}
+
+// A wait ended by turnOff() on another thread, and the caller going on to disconnect at once
+// (as it would): both calls stop the acquisition thread at the same moment. Repeated, since
+// the overlap lasts only while the acquisition thread winds down.
+TEST(CYdLidarSimulator, TurnOffFromAnotherThreadMayOverlapTheCallersOwnTurnOff) {
+  x2sim::X2Simulator simulator(steady(8), spiral);
+  startOrFail(simulator);
+  CYdLidar lidar;
+  configure(lidar, simulator.path(), false);
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(lidar.initialize()) << lidar.DescribeError();
+    ASSERT_TRUE(lidar.turnOn()) << lidar.DescribeError();
+    LaserScan scan;
+    std::thread stopper([&lidar] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lidar.turnOff();
+    });
+    while (lidar.doProcessSimple(scan)) {
+    }
+    lidar.disconnecting();
+    stopper.join();
+  }
 }
 
 }  // namespace

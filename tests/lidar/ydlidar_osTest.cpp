@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "ydlidar_os.h"
 
@@ -36,6 +40,35 @@ void chainsToReplacedHandlers() {
 
 TEST(YdLidarOs, RecordsTheSignalAndPassesItOnOnce) {
   EXPECT_EXIT(chainsToReplacedHandlers(), testing::ExitedWithCode(0), "");
+}
+
+// A second thread keeps sending SIGINT to the thread that installs the handlers, so that one
+// is pending while sigaction() runs; every one of them must reach the replaced handler (which
+// counts it) rather than end the process.
+void installsUnderASignalStorm() {
+  std::signal(SIGINT, plainHandler);
+  std::atomic<bool> installed{false};
+  const pthread_t installer = pthread_self();
+  std::thread sender([&installed, installer] {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    while (!installed.load()) pthread_kill(installer, SIGINT);
+  });
+  while (plainCalls < 10) {
+  }
+  ydlidar::os_init();
+  installed.store(true);
+  sender.join();
+  std::exit(0);
+}
+
+// The race is hit in about half of the runs; each run is a fresh process.
+TEST(YdLidarOs, ASignalArrivingDuringInstallationReachesTheReplacedHandler) {
+  for (int run = 0; run < 20; ++run) {
+    EXPECT_EXIT(installsUnderASignalStorm(), testing::ExitedWithCode(0), "") << "run " << run;
+  }
 }
 
 TEST(YdLidarOs, DefaultActionStillEndsTheProcess) {
