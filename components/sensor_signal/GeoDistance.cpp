@@ -21,19 +21,8 @@
 #include "DODOModuleRegistry.h"
 
 class GeoDistance : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(GeoDistance)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new GeoDistance(instanceName, definition);
-    }
-
-    GeoDistance(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~GeoDistance() override {}
 
     void Dynamic() override;

@@ -9,19 +9,8 @@
 #include "Reduction.h"
 
 class MaxMinMeanforArray : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(MaxMinMeanforArray)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new MaxMinMeanforArray(instanceName, definition);
-    }
-
-    MaxMinMeanforArray(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~MaxMinMeanforArray() override {}
 
     void Core() override;

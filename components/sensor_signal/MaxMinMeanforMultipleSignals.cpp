@@ -11,19 +11,8 @@
 #include "Reduction.h"
 
 class MaxMinMeanforMultipleSignals : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(MaxMinMeanforMultipleSignals)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new MaxMinMeanforMultipleSignals(instanceName, definition);
-    }
-
-    MaxMinMeanforMultipleSignals(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~MaxMinMeanforMultipleSignals() override {}
 
     void Dynamic() override;

@@ -17,19 +17,8 @@ int GNStxt_split(char* text, const char* delimiters, char** fields) {
 }
 
 class NMEA_GNS_Decoder : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(NMEA_GNS_Decoder)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new NMEA_GNS_Decoder(instanceName, definition);
-    }
-
-    NMEA_GNS_Decoder(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~NMEA_GNS_Decoder() override {}
 
     void Core() override {

@@ -16,19 +16,8 @@ int RMCtxt_split(char* text, const char* delimiters, char** fields) {
 }
 
 class NMEA_RMC_Decoder : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(NMEA_RMC_Decoder)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new NMEA_RMC_Decoder(instanceName, definition);
-    }
-
-    NMEA_RMC_Decoder(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~NMEA_RMC_Decoder() override {}
 
     void Core() override {

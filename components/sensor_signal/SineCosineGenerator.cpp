@@ -16,19 +16,8 @@
 #include "DODOModuleRegistry.h"
 
 class SineCosineGenerator : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(SineCosineGenerator)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new SineCosineGenerator(instanceName, definition);
-    }
-
-    SineCosineGenerator(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~SineCosineGenerator() override {}
 
     void Core() override;

@@ -16,19 +16,8 @@
 #include "UniformImage.h"
 
 class StaticImageGenerator : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(StaticImageGenerator)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new StaticImageGenerator(instanceName, definition);
-    }
-
-    StaticImageGenerator(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~StaticImageGenerator() override {}
 
     void Dynamic() override;

@@ -13,18 +13,8 @@
 #include "DODOModuleRegistry.h"
 
 class UnitDelay : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(UnitDelay)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new UnitDelay(instanceName, definition);
-    }
-
-    UnitDelay(const char* instanceName, DODOComponentDefinition& definition) : DODOComponent(instanceName, definition) {}
     ~UnitDelay() override {}
 
     void Core() override;

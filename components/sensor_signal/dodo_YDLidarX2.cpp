@@ -21,19 +21,8 @@
 #include "ydlidar_os.h"
 
 class DODO_YDLidarX2 : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(DODO_YDLidarX2)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new DODO_YDLidarX2(instanceName, definition);
-    }
-
-    DODO_YDLidarX2(const char* instanceName, DODOComponentDefinition& definition)
-        : DODOComponent(instanceName, definition) {}
     ~DODO_YDLidarX2() override {}
 
     void Core() override;

@@ -21,18 +21,8 @@
 namespace wt901b = pellmora::wt901b;
 
 class WT901B : public DODOComponent {
-public:
-    static DODOComponentDefinition s_componentDefinition;
-    static DODOInputDefinition inputsDefinition[];
-    static DODOOutputDefinition outputsDefinition[];
-    static DODOPropertyDefinition propertiesDefinition[];
-    static DODOActionDefinition actionsDefinition[];
+    DODO_DECLARE_COMPONENT(WT901B)
 
-    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {
-        return new WT901B(instanceName, definition);
-    }
-
-    WT901B(const char* instanceName, DODOComponentDefinition& definition) : DODOComponent(instanceName, definition) {}
     ~WT901B() override {}
 
     void Core() override;

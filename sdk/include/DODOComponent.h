@@ -65,3 +65,19 @@ private:
     std::vector<const void*> m_dynamicObjects;
     std::vector<const void*> m_declaredObjects;
 };
+
+// Declares, inside a component class, what the host asks of it: the definition record, its four
+// row tables, the factory Instantiate, and the constructor that runs the base constructor only.
+// The class's members follow in the public section it leaves open.
+#define DODO_DECLARE_COMPONENT(ClassName)                                                                 \
+public:                                                                                                   \
+    static DODOComponentDefinition s_componentDefinition;                                                 \
+    static DODOInputDefinition inputsDefinition[];                                                        \
+    static DODOOutputDefinition outputsDefinition[];                                                      \
+    static DODOPropertyDefinition propertiesDefinition[];                                                 \
+    static DODOActionDefinition actionsDefinition[];                                                      \
+    static DODOComponent* Instantiate(const char* instanceName, DODOComponentDefinition& definition) {    \
+        return new ClassName(instanceName, definition);                                                   \
+    }                                                                                                     \
+    ClassName(const char* instanceName, DODOComponentDefinition& definition)                              \
+        : DODOComponent(instanceName, definition) {}
