@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "DODOInput.h"
 #include "DODOModule.h"
