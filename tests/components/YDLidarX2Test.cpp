@@ -22,18 +22,6 @@ using Clock = std::chrono::steady_clock;
 using dozeru::ProbeSample;
 constexpr double Pi = 3.141592653589793;
 
-// A spiral: 1000 mm at bearing 0°, growing 5 mm per degree, so each range tells the device
-// bearing it was measured at. No return between 90° and 100°.
-double Spiral(double bearing) {
-    if (bearing >= 90 && bearing <= 100) return 0;
-    return 1000 + 5 * bearing;
-}
-
-// Clockwise device bearing in [0°, 360°) of an output angle in radians.
-double DeviceDegrees(double radians) {
-    const double degrees = radians * 180 / Pi;
-    return degrees < 0 ? degrees + 360 : degrees;
-}
 
 // The four outputs of one step.
 struct Scan {
@@ -64,7 +52,7 @@ protected:
         x2sim::X2SimulatorConfig config;
         config.scanFrequency = frequency;
         config.frequencyJitter = 0;
-        simulator = std::make_unique<x2sim::X2Simulator>(config, Spiral, linkDirectory + "/ttyX2");
+        simulator = std::make_unique<x2sim::X2Simulator>(config, x2sim::spiral, linkDirectory + "/ttyX2");
         std::string error;
         ASSERT_TRUE(simulator->start(error)) << error;
     }
@@ -195,7 +183,7 @@ TEST_P(YDLidarX2Scene, AnglesAndRangesOfTheSceneInTheChosenOrderAndUnit) {
             EXPECT_EQ(ranges[j], static_cast<double>(static_cast<float>(ranges[j]))) << "entry " << j;
             EXPECT_EQ(rangesInMm[j], static_cast<std::int32_t>(std::round(1000.0 * ranges[j]))) << "entry " << j;
 
-            const double bearing = DeviceDegrees(radians);
+            const double bearing = x2sim::deviceBearingDegrees(radians);
             if (ranges[j] == 0) {
                 ++noReturn;
                 EXPECT_TRUE(bearing > 88 && bearing < 110) << "no return at " << bearing << "°";

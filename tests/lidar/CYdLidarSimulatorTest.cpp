@@ -20,17 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kPi = 3.141592653589793;
 
-// A spiral: the distance grows 5 mm per degree of device bearing, 1000 mm at 0°, so each range
-// tells the bearing it was measured at. No return between 90° and 100°.
-double spiral(double bearing) {
-  if (bearing >= 90 && bearing <= 100) return 0;
-  return 1000 + 5 * bearing;
-}
+using x2sim::spiral;
 
-double deviceDegrees(float outputRadians) {
-  const double degrees = outputRadians * 180 / kPi;
-  return degrees < 0 ? degrees + 360 : degrees;
-}
+double deviceDegrees(float outputRadians) { return x2sim::deviceBearingDegrees(outputRadians); }
 
 // Configures `lidar` as the scanner component does (fixed resolution as given).
 void configure(CYdLidar& lidar, const std::string& port, bool fixedResolution, int attempts = 4) {

@@ -56,6 +56,16 @@ X2Scene rectangularRoom(double widthMm, double depthMm) {
   };
 }
 
+double spiral(double bearingDegrees) {
+  if (bearingDegrees >= 90 && bearingDegrees <= 100) return 0;
+  return 1000 + 5 * bearingDegrees;
+}
+
+double deviceBearingDegrees(double outputRadians) {
+  const double degrees = outputRadians * 180 / kPi;
+  return degrees < 0 ? degrees + 360 : degrees;
+}
+
 X2TrafficGenerator::X2TrafficGenerator(X2SimulatorConfig config, X2Scene scene)
     : config_(config), scene_(std::move(scene)), random_(config.seed) {}
 

@@ -26,6 +26,13 @@ using X2Scene = std::function<double(double bearingDegrees)>;
 /// The scanner in the middle of a rectangular room; walls parallel to the bearings 0° and 90°.
 X2Scene rectangularRoom(double widthMm, double depthMm);
 
+/// A spiral: 1000 mm at bearing 0°, growing 5 mm per degree, so that each range tells the
+/// bearing it was measured at; no return between 90° and 100°.
+double spiral(double bearingDegrees);
+
+/// The device bearing in [0°, 360°) of a scan angle in radians as the driver delivers it.
+double deviceBearingDegrees(double outputRadians);
+
 struct X2SimulatorConfig {
   double scanFrequency = 6.0;      ///< Hz
   double frequencyJitter = 0.5;    ///< Hz
