@@ -2,10 +2,15 @@
 // A package loaded the way the host loads it: dlopen, DODOPckInit with the host interface
 // version, then DODOGetModulesDefStruct for its component definitions.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 struct DODOComponentDefinition;
+
+namespace dozeru::platform {
+class SharedLibrary;
+}
 
 namespace dozeru {
 
@@ -25,7 +30,7 @@ public:
 
 private:
     std::string m_path;
-    void* m_handle = nullptr;
+    std::unique_ptr<platform::SharedLibrary> m_library;
     std::vector<DODOComponentDefinition*> m_definitions;
 };
 
