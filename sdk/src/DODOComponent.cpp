@@ -148,6 +148,8 @@ void DODOComponent::CallDynamic() {
         // Already reported where it was thrown.
     } catch (const std::exception& e) {
         Report(std::string("Dynamic failed: ") + e.what(), DODO::ReportErrorLevel);
+    } catch (...) {
+        Report("Dynamic failed: an exception of unknown type ended the call", DODO::ReportErrorLevel);
     }
     m_inDynamic = false;
     if (completed) {
