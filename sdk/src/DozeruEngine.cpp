@@ -8,6 +8,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
+#include "EngineThread.h"
 #include "LifeCycleCall.h"
 
 namespace dozeru {
@@ -242,6 +243,7 @@ void Engine::StartSequential(DODOComponent& component) {
 }
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
+    detail::EngineThreadScope engineThread(m_stopping);
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {
