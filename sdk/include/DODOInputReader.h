@@ -152,8 +152,11 @@ private:
 namespace MakeInputReader::detail_ {
 // Builds a Triggered reader over `inputs` (the trigger among them) of `component`. The callbacks
 // run in order on each reading: `firstCallback`, then `secondCallback`; `failureCallback` on each
-// failed reading. `waitLimit`: -1 waits for the trigger without limit, 0 or more waits at most
-// that many microseconds (then the read gives -3). `events` and `cloners` must be empty.
+// failed reading. `waitLimit`: -1 waits for the trigger without limit (woken by the engine's
+// stop); 0 or more waits at most that many microseconds of engine time (then the read gives -3),
+// looking for the trigger element every millisecond meanwhile, and without counting as waiting
+// for input while it does (a diagram whose reader has a limit does not go idle). The trigger
+// input must be a FIFO input. `events` and `cloners` must be empty.
 // Loads the library on first use. When the library cannot be loaded, refuses the arguments
 // (the library reports why), or creates no reader or no policy, the cause is reported at error
 // level and the int -5 is thrown.

@@ -152,16 +152,21 @@ typedef int32_t (*dodo_input_reader_read_fn)(dodo_input_reader* reader);
 typedef void (*dodo_input_reader_delete_reader_fn)(dodo_input_reader* reader);
 
 #ifdef DOZERU_INPUT_READER_BUILD
+#if defined(_WIN32)
+#define DODO_INPUT_READER_API __declspec(dllexport)
+#else
+#define DODO_INPUT_READER_API __attribute__((visibility("default")))
+#endif
 /* Creates a Triggered reader. Null when the configuration is refused; the cause is reported
  * through the interop's report call at error level first. */
-dodo_input_reader* dodo_input_reader_new_Triggered_reader(const dodo_input_reader_interop_factory* interop,
-                                                           const dodo_input_reader_triggered_config* config);
+DODO_INPUT_READER_API dodo_input_reader* dodo_input_reader_new_Triggered_reader(
+    const dodo_input_reader_interop_factory* interop, const dodo_input_reader_triggered_config* config);
 /* The reader's policy, "Triggered by First Input" for a Triggered reader; null for a null reader. */
-const char* dodo_input_reader_get_policy(const dodo_input_reader* reader);
+DODO_INPUT_READER_API const char* dodo_input_reader_get_policy(const dodo_input_reader* reader);
 /* One reading; see the table of results above. Called on the component's thread only. */
-int32_t dodo_input_reader_read(dodo_input_reader* reader);
+DODO_INPUT_READER_API int32_t dodo_input_reader_read(dodo_input_reader* reader);
 /* Deletes a reader (null: nothing); it holds no element between readings. */
-void dodo_input_reader_delete_reader(dodo_input_reader* reader);
+DODO_INPUT_READER_API void dodo_input_reader_delete_reader(dodo_input_reader* reader);
 #endif
 
 #ifdef __cplusplus

@@ -98,6 +98,14 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
     return element;
 }
 
+DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
+    DODOOutput* output = input.ConnectedOutput();
+    if (output == nullptr) return nullptr;
+    DODOIOElt* element = output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
+    if (element != nullptr) m_engine.NoteActivity();
+    return element;
+}
+
 void DODOModule::StopReading(DODOInput& input) {
     if (DODOOutput* output = input.ConnectedOutput()) output->Ring().StopReading(input);
 }
