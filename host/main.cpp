@@ -55,9 +55,10 @@ const char* const RunUsage =
     "                   (default: the Pellmora package built beside dozeru)\n"
     "  --for SECONDS    run for SECONDS, whatever the run statement says\n"
     "\n"
-    "Ctrl-C stops the run in the orderly way; recorded files are complete.\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
+    "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "130 interrupted.\n";
+    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
 
 // The package built beside this executable: <build>/package/libPellmora.so.
 std::string DefaultPackagePath() {
@@ -90,6 +91,7 @@ int List(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    dozeru::CatchStopSignals();
     std::string diagramPath;
     std::string packagePath;
     std::optional<double> seconds;
@@ -119,8 +121,8 @@ int Run(int argc, char** argv) {
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
         dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
-        dozeru::CatchInterrupt();
-        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted());
+        dozeru::StopSignalsStopTheRun();
+        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal());
     } catch (const std::runtime_error& e) {  // DiagramError, or HostError for --package
         std::cerr << "dozeru: " << e.what() << "\n";
         return dozeru::RunBadDiagram;
