@@ -5,6 +5,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruEngine.h"
+#include "EngineClockScope.h"
 
 namespace {
 
@@ -117,12 +118,13 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
             ring.StopWriting(element, true);
             Error(text);
         }
-        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = DODO::CurrentTime(true, true);
+        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = m_engine.Now();
         if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
     }
     if (!ring.StopWriting(element, discard)) return;
     m_engine.NoteActivity();
-    // Sequential readers run their step now, in this (the writer's) thread.
+    // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
+    dozeru::detail::EngineClockScope clock(m_engine);
     for (DODOInput* reader : ring.Readers())
         if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
 }
