@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DozeruRun.h"
+#include "TextSearch.h"
 
 namespace pellmora::test {
 namespace {
@@ -26,12 +27,6 @@ std::vector<double> Numbers(const std::vector<std::string>& fields, std::size_t 
     std::vector<double> numbers;
     for (std::size_t i = from; i < fields.size(); ++i) numbers.push_back(std::strtod(fields[i].c_str(), nullptr));
     return numbers;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& fragment) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
-    return count;
 }
 
 // Exact comparison: a recorded double must read back to the bits that were fed.
