@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DiagramFile.h"
+#include "DODOInputReader.h"
 #include "DiagramRunner.h"
 #include "DozeruEngine.h"
 #include "DozeruPackage.h"
@@ -19,7 +20,7 @@ namespace {
 
 const char* const Usage =
     "usage: dozeru list [MODEL] [--package PATH]\n"
-    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]\n"
+    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
     "       dozeru --help | dozeru list --help | dozeru run --help\n"
     "\n"
     "  list   print every component model of the package: inputs, outputs, properties,\n"
@@ -46,7 +47,7 @@ const char* const RunHint =
     "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]   (dozeru run --help tells more)\n";
 
 const char* const RunUsage =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]\n"
+    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
     "\n"
     "Runs a diagram file: one statement per line, # starts a comment, a word in double quotes\n"
     "may hold blanks, paths are relative to the diagram file.\n"
@@ -73,6 +74,9 @@ const char* const RunUsage =
     "  --package PATH   the package to load, instead of the diagram's package statement\n"
     "                   (default: the Pellmora package built beside dozeru)\n"
     "  --for SECONDS    run for SECONDS, whatever the run statement says\n"
+    "  --dozeru_input_reader=PATH\n"
+    "                   the input-reader library (default: $DOZERU_INPUT_READER_SHARED_LIBRARY,\n"
+    "                   then the one in the package's folder)\n"
     "  --quiet          no summary at the end\n"
     "\n"
     "Before the start, dozeru warns of inputs that nothing feeds and, under a plain run, of\n"
@@ -85,9 +89,12 @@ const char* const RunUsage =
     "element they read; UnitDelay and StaticImageGenerator stamp microseconds since their own\n"
     "start (Birth); the scanner stamps the engine time at which it began waiting for the scan.\n"
     "\n"
-    "Ctrl-C stops the run in the orderly way; recorded files are complete.\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
+    "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "130 interrupted.\n";
+    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
+
+const char* const InputReaderOption = "--dozeru_input_reader=";
 
 // The package built beside this executable: <build>/package/libPellmora.so.
 std::string DefaultPackagePath() {
@@ -146,6 +153,7 @@ int List(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    dozeru::CatchStopSignals();
     std::string diagramPath;
     std::string packagePath;
     std::optional<double> seconds;
@@ -160,7 +168,9 @@ int Run(int argc, char** argv) {
             std::cout << RunUsage;
             return 0;
         }
-        if (argument == "--package" || argument == "--for") {
+        if (argument.rfind(InputReaderOption, 0) == 0) {
+            DODO::SetInputReaderLibraryArgument(argument.substr(std::strlen(InputReaderOption)));
+        } else if (argument == "--package" || argument == "--for") {
             if (i + 1 == argc) return badArguments(argument + (argument == "--for" ? " needs a number of seconds" : " needs a path"));
             const std::string value = argv[++i];
             if (argument == "--package") {
@@ -183,8 +193,8 @@ int Run(int argc, char** argv) {
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
         dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
-        dozeru::CatchInterrupt();
-        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted(), quiet);
+        dozeru::StopSignalsStopTheRun();
+        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal(), quiet);
     } catch (const dozeru::HostError& e) {  // the package of --package, or the default one
         ReportPackageFailure(e, packagePath.empty());
         return dozeru::RunBadDiagram;

@@ -15,6 +15,7 @@
 
 #include "DODOIOElt.h"
 #include "DODOInput.h"
+#include "DODONamedObjects.h"
 #include "DODOOutput.h"
 #include "DODOProperty.h"
 
@@ -51,14 +52,17 @@ public:
     DODOInput* FindInput(const char* name);
     DODOOutput* FindOutput(const char* name);
     DODOProperty* FindProperty(const char* name);
-    const std::vector<std::unique_ptr<DODOInput>>& Inputs() const { return m_inputs; }
-    const std::vector<std::unique_ptr<DODOOutput>>& Outputs() const { return m_outputs; }
-    const std::vector<std::unique_ptr<DODOProperty>>& Properties() const { return m_properties; }
+    const std::vector<std::unique_ptr<DODOInput>>& Inputs() const { return m_inputs.Items(); }
+    const std::vector<std::unique_ptr<DODOOutput>>& Outputs() const { return m_outputs.Items(); }
+    const std::vector<std::unique_ptr<DODOProperty>>& Properties() const { return m_properties.Items(); }
 
     // Reading: the element the input's reader kind picks, held until StopReading (or the next
     // StartReading of the same input). Threaded: waits as the kind says, throws the stop
     // exception on stop. Sequential: never waits; null when there is nothing to read.
     DODOIOElt* StartReading(DODOInput& input);
+    // Reading that never waits, in either mode: the element the input's reader kind picks, or
+    // null when it has none now (nothing published yet, nothing unread, not connected).
+    DODOIOElt* TryStartReading(DODOInput& input);
     void StopReading(DODOInput& input);
 
     // Writing: a free element with timestamp and time of issue 0; waits while every element is
@@ -121,6 +125,11 @@ public:
     bool IsSequential() const { return m_sequential; }
     // Whether the module's thread is blocked in StartReading, waiting for an element.
     bool IsWaitingForInput() const { return m_waitingForInput.load(std::memory_order_acquire); }
+    // The input of the module's last StartReading: the one it waits on while IsWaitingForInput.
+    const DODOInput* WaitedInput() const { return m_waitedInput.load(std::memory_order_acquire); }
+    // Whether the module's thread waits in StartWriting of WaitedOutput() for a free element.
+    bool IsWaitingToWrite() const { return m_waitingToWrite.load(std::memory_order_acquire); }
+    DODOOutput* WaitedOutput() const { return m_waitedOutput.load(std::memory_order_acquire); }
 
     // Sequential mode: the engine's hand-off after a writer published to one of its inputs.
     virtual void SequentialStep() {}
@@ -131,9 +140,9 @@ protected:
     DODOOutput& AddOutput(std::unique_ptr<DODOOutput> output);
     DODOProperty& AddProperty(std::unique_ptr<DODOProperty> property);
 
-    std::vector<std::unique_ptr<DODOInput>> m_inputs;
-    std::vector<std::unique_ptr<DODOOutput>> m_outputs;
-    std::vector<std::unique_ptr<DODOProperty>> m_properties;
+    DODONamedObjects<DODOInput> m_inputs;
+    DODONamedObjects<DODOOutput> m_outputs;
+    DODONamedObjects<DODOProperty> m_properties;
 
 private:
     friend class dozeru::Engine;
@@ -149,4 +158,7 @@ private:
     std::atomic<bool> m_started{false};
     bool m_sequential = false;
     std::atomic<bool> m_waitingForInput{false};
+    std::atomic<const DODOInput*> m_waitedInput{nullptr};
+    std::atomic<bool> m_waitingToWrite{false};
+    std::atomic<DODOOutput*> m_waitedOutput{nullptr};
 };

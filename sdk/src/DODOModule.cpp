@@ -1,20 +1,17 @@
 #include "DODOModule.h"
 
-#include <cstring>
 
 #include "DODOClock.h"
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruEngine.h"
+#include "EngineClockScope.h"
 
 namespace {
 
 template <class Object>
-Object* FindByName(const std::vector<std::unique_ptr<Object>>& objects, const char* name) {
-    if (name == nullptr) return nullptr;
-    for (const auto& object : objects)
-        if (std::strcmp(object->ShortName(), name) == 0) return object.get();
-    return nullptr;
+Object* FindByName(const DODONamedObjects<Object>& objects, const char* name) {
+    return name == nullptr ? nullptr : objects.Find(name);
 }
 
 [[noreturn]] void Unknown(const DODOModule& module, const char* what, const std::string& which) {
@@ -51,8 +48,8 @@ DODOInput& DODOModule::Input(const char* name) {
 }
 
 DODOInput& DODOModule::Input(int creationIndex) {
-    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_inputs.size())
-        return *m_inputs[static_cast<std::size_t>(creationIndex)];
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_inputs.Size())
+        return m_inputs[static_cast<std::size_t>(creationIndex)];
     Unknown(*this, "input", "#" + std::to_string(creationIndex));
 }
 
@@ -62,8 +59,8 @@ DODOOutput& DODOModule::Output(const char* name) {
 }
 
 DODOOutput& DODOModule::Output(int creationIndex) {
-    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_outputs.size())
-        return *m_outputs[static_cast<std::size_t>(creationIndex)];
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_outputs.Size())
+        return m_outputs[static_cast<std::size_t>(creationIndex)];
     Unknown(*this, "output", "#" + std::to_string(creationIndex));
 }
 
@@ -73,22 +70,20 @@ DODOProperty& DODOModule::Property(const char* name) {
 }
 
 DODOInput& DODOModule::AddInput(std::unique_ptr<DODOInput> input) {
-    m_inputs.push_back(std::move(input));
-    return *m_inputs.back();
+    return m_inputs.Add(std::move(input));
 }
 
 DODOOutput& DODOModule::AddOutput(std::unique_ptr<DODOOutput> output) {
-    m_outputs.push_back(std::move(output));
-    return *m_outputs.back();
+    return m_outputs.Add(std::move(output));
 }
 
 DODOProperty& DODOModule::AddProperty(std::unique_ptr<DODOProperty> property) {
-    m_properties.push_back(std::move(property));
-    return *m_properties.back();
+    return m_properties.Add(std::move(property));
 }
 
 DODOIOElt* DODOModule::StartReading(DODOInput& input) {
     DODOOutput* output = input.ConnectedOutput();
+    m_waitedInput.store(&input, std::memory_order_release);
     if (output == nullptr) {
         if (m_sequential) return nullptr;
         WaitingMark waiting(m_waitingForInput);
@@ -100,15 +95,25 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
         WaitingMark waiting(m_waitingForInput);
         element = output->Ring().StartReading(input, !m_sequential, m_engine.Stopping(), m_waitingForInput);
     }
-    m_engine.NoteActivity();
     return element;
+}
+
+DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
+    DODOOutput* output = input.ConnectedOutput();
+    if (output == nullptr) return nullptr;
+    // The ring counts the read as activity when the element is given back.
+    return output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
 }
 
 void DODOModule::StopReading(DODOInput& input) {
     if (DODOOutput* output = input.ConnectedOutput()) output->Ring().StopReading(input);
 }
 
-DODOIOElt* DODOModule::StartWriting(DODOOutput& output) { return output.Ring().StartWriting(m_engine.Stopping()); }
+DODOIOElt* DODOModule::StartWriting(DODOOutput& output) {
+    m_waitedOutput.store(&output, std::memory_order_release);
+    WaitingMark waiting(m_waitingToWrite);
+    return output.Ring().StartWriting(m_engine.Stopping(), m_waitingToWrite);
+}
 
 void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
     if (element == nullptr) return;
@@ -124,12 +129,12 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
             ring.StopWriting(element, true);
             Error(text);
         }
-        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = DODO::CurrentTime(true, true);
+        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = m_engine.Now();
         if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
     }
     if (!ring.StopWriting(element, discard)) return;
-    m_engine.NoteActivity();
-    // Sequential readers run their step now, in this (the writer's) thread.
+    // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
+    dozeru::detail::EngineClockScope clock(m_engine);
     for (DODOInput* reader : ring.Readers())
         if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
 }

@@ -81,6 +81,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     }
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
+    m_written = 0;
     m_publishedCount.store(0, std::memory_order_release);
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
@@ -102,7 +103,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
 void DODOOutputRing::ResetSlot(Slot& slot) {
     slot.element.m_ring = this;
     slot.element.m_type = m_type;
-    slot.element.m_data = slot.storage.get();
+    slot.element.m_data = slot.storage.Data();
     slot.holders = 0;
     slot.writing = false;
     slot.sequence = -1;
@@ -113,8 +114,7 @@ void DODOOutputRing::Release() {
     m_layoutFill = nullptr;
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
-        slot.storage.reset();
-        slot.storageBytes = 0;
+        slot.storage = {};
         slot.element.m_data = nullptr;
         slot.element.m_bufferSize = 0;
     }
@@ -138,13 +138,11 @@ void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Layou
 }
 
 void DODOOutputRing::ApplyLayout(Slot& slot) {
-    if (slot.storageBytes != m_layoutBytes) {
-        slot.storage.reset(new unsigned char[m_layoutBytes]());
-        slot.storageBytes = m_layoutBytes;
-    }
-    slot.element.m_data = slot.storage.get();
+    // Fresh zero pages, untouched: a FIFO of large elements costs nothing until they are written.
+    if (slot.storage.Size() != m_layoutBytes) slot.storage = dozeru::platform::ZeroedMemory(m_layoutBytes);
+    slot.element.m_data = slot.storage.Data();
     slot.element.m_bufferSize = m_layoutCapacity;
-    if (m_layoutFill) m_layoutFill(slot.storage.get());
+    if (m_layoutFill) m_layoutFill(slot.storage.Data());
     slot.layoutVersion = m_layoutVersion;
 }
 
@@ -167,7 +165,7 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
     return -1;
 }
 
-DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
+DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite) {
     std::unique_lock<AdaptiveMutex> lock(m_lock);
     int index = -1;
     bool spun = false;
@@ -197,6 +195,7 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
     if (slot.layoutVersion != m_layoutVersion) ApplyLayout(slot);
     slot.writing = true;
     slot.sequence = -1;
+    waitingToWrite.store(false, std::memory_order_release);
     DODOIOElt& element = slot.element;
     element.m_vectorSize = element.m_bufferSize;
     element.m_timestamp = 0;
@@ -214,11 +213,13 @@ bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
         Slot& slot = SlotOf(element);
         slot.writing = false;
         if (discard) return false;
+        // Only every subsampling-th element reaches the readers; the others hold nobody back.
+        if (++m_written % m_subsampling != 0) return false;
         slot.sequence = m_published;
         m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
         ++m_published;
         m_publishedCount.store(m_published, std::memory_order_release);
-        wakeReaders = m_readersWaiting > 0 && m_published % m_subsampling == 0;
+        wakeReaders = m_readersWaiting > 0;
     }
     // Notified outside the lock so that a woken reader does not block on it at once.
     if (wakeReaders) m_readable.notify_all();
@@ -241,20 +242,7 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
     if (hadHeld && m_writersWaiting > 0) m_writable.notify_all();
 
     const std::int64_t callTimeNewest = m_published - 1;
-    auto available = [&]() -> std::int64_t {  // sequence to hand out, or -1
-        const std::int64_t newest = m_published - 1;
-        switch (input.m_readerKind) {
-            case DODO::FifoReader:
-            case DODO::NeverSkippingReader:
-                return input.m_cursor <= newest ? input.m_cursor : -1;
-            case DODO::LastOrNextReader:
-                return newest > input.m_lastSequence ? newest : -1;
-            case DODO::Wait4NextReader:
-                return newest > callTimeNewest ? newest : -1;
-            default:  // SamplingReader
-                return newest;
-        }
-    };
+    auto available = [&] { return Available(input, callTimeNewest); };
     std::int64_t sequence = available();
     bool spun = false;
     while (sequence < 0) {
@@ -306,12 +294,36 @@ void DODOOutputRing::WakeAll() {
     m_readable.notify_all();
 }
 
-bool DODOOutputRing::Drained() const {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    for (const DODOInput* input : m_readers) {
-        if (!input->m_holdsBack) continue;
-        const std::int64_t next = input->m_heldSlot >= 0 ? input->m_lastSequence + 1 : input->m_cursor;
-        if (next < m_published) return false;
+std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t callTimeNewest) const {
+    const std::int64_t newest = m_published - 1;
+    switch (input.m_readerKind) {
+        case DODO::FifoReader:
+        case DODO::NeverSkippingReader:
+            return input.m_cursor <= newest ? input.m_cursor : -1;
+        case DODO::LastOrNextReader:
+            return newest > input.m_lastSequence ? newest : -1;
+        case DODO::Wait4NextReader:
+            return newest > callTimeNewest ? newest : -1;
+        default:  // SamplingReader
+            return newest;
     }
-    return true;
+}
+
+bool DODOOutputRing::HasElementFor(const DODOInput& input) const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    // The element a reader holds is given back by its next read: what follows it is available.
+    if (input.IsLossless() && input.m_heldSlot >= 0) return input.m_lastSequence + 1 < m_published;
+    return Available(input, m_published - 1) >= 0;
+}
+
+std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    if (!input.m_holdsBack) return 0;
+    // The cursor passes an element when the reader gives it back: one still held is unread too.
+    return std::max<std::int64_t>(m_published - input.m_cursor, 0);
+}
+
+std::uint64_t DODOOutputRing::Activity() const {
+    return static_cast<std::uint64_t>(m_publishedCount.load(std::memory_order_acquire)) +
+           m_releases.load(std::memory_order_acquire);
 }

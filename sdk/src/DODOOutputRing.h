@@ -2,6 +2,9 @@
 // The FIFO of one output: slots holding elements and their buffers, the sequence of published
 // elements, and the reading positions of the connected inputs.
 //
+// Subsampling n: of the elements the writer finishes, every n-th is published; the others are
+// freed at once, since no reader takes them.
+//
 // Sequence numbers: the n-th element published in a run has sequence n (from 0). `m_window`
 // maps the last `fifoSize` sequences to their slots. A lossless reader (FIFO, never-skipping)
 // has a cursor, the next sequence it reads; the writer never runs `fifoSize` ahead of the
@@ -23,6 +26,7 @@
 
 #include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
+#include "platform/ZeroedMemory.h"
 
 class DODOInput;
 class DODOOutput;
@@ -51,7 +55,9 @@ public:
     using Layout = std::function<void(unsigned char* storage)>;
     void AllocateRaw(std::size_t bytes, std::int32_t capacity, Layout fill);
 
-    DODOIOElt* StartWriting(const std::atomic<bool>& stopping);
+    // `waitingToWrite`, the writer's "waiting" mark, is cleared under the ring lock as the element
+    // is handed out (as for readers below).
+    DODOIOElt* StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite);
     // Publishes (discard false) or frees (discard true) an element taken by StartWriting.
     // Returns whether it was published.
     bool StopWriting(DODOIOElt* element, bool discard);
@@ -68,8 +74,13 @@ public:
 
     // Wakes every waiting reader and writer (stop).
     void WakeAll();
-    // Whether every lossless reader has been handed the newest element.
-    bool Drained() const;
+    // Whether StartReading of the input would hand it an element now. A reader that waits for the
+    // next element counts as served by none: any publication wakes it.
+    bool HasElementFor(const DODOInput& input) const;
+    // Elements published that the lossless input has not read and given back.
+    std::int64_t UnreadBy(const DODOInput& input) const;
+    // Grows with every publication and release: unchanged between two looks, nothing moved here.
+    std::uint64_t Activity() const;
 
 private:
     struct Slot;
@@ -79,6 +90,9 @@ private:
     void ReleaseHeld(DODOInput& input);
     void ResetSlot(Slot& slot);
     void ApplyLayout(Slot& slot);
+    // The sequence StartReading hands the input (-1: none yet); `callTimeNewest`, the newest
+    // sequence when the read began, serves the wait-for-next kind.
+    std::int64_t Available(const DODOInput& input, std::int64_t callTimeNewest) const;
 
     DODOTypeInfo m_type;
     std::int32_t m_fifoSize;
@@ -94,6 +108,7 @@ private:
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
     std::int64_t m_published = 0;
+    std::int64_t m_written = 0;  // elements the writer finished, every subsampling-th is published
     // Mirrors of the published count and of the number of releases, for the brief lock-free
     // spin before a reader or writer sleeps; written under the lock, read without it.
     std::atomic<std::int64_t> m_publishedCount{0};
@@ -110,8 +125,7 @@ private:
 
 struct DODOOutputRing::Slot {
     DODOIOElt element;
-    std::unique_ptr<unsigned char[]> storage;
-    std::size_t storageBytes = 0;
+    dozeru::platform::ZeroedMemory storage;
     int holders = 0;
     bool writing = false;
     std::int64_t sequence = -1;
