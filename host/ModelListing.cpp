@@ -7,8 +7,6 @@
 
 namespace dozeru {
 
-namespace {
-
 const char* ReaderKindName(std::int32_t kind) {
     switch (kind) {
         case DODO::FifoReader: return "FifoReader";
@@ -20,6 +18,8 @@ const char* ReaderKindName(std::int32_t kind) {
     return "unknown";
 }
 
+namespace {
+
 std::string ThreadingText(std::uint32_t mask) {
     std::string text = std::to_string(mask) + " (";
     if (mask & 1u) text += "threaded";
@@ -27,6 +27,8 @@ std::string ThreadingText(std::uint32_t mask) {
     if (mask & 2u) text += "sequential";
     return text + ")";
 }
+
+}  // namespace
 
 std::string FlagsText(const DODOPropertyFlags& flags, DODOPropertyValue::Kind kind) {
     std::string text;
@@ -48,33 +50,38 @@ std::string DefaultText(const DODOPropertyValue& value) {
     return value.ToText();
 }
 
+namespace {
+
 // "prototype" for rows beyond the count of rows created with the component.
 const char* RowRole(int row, std::int32_t count) { return count >= 0 && row >= count ? "  [prototype]" : ""; }
 
 }  // namespace
 
-void PrintModels(const Package& package, std::ostream& out) {
-    for (const DODOComponentDefinition* model : package.Definitions()) {
-        out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
-            << ", priority " << model->priority << "\n";
-        for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
-            const DODOInputDefinition& row = model->inputs[i];
-            out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
-                << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
-        }
-        for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
-            const DODOOutputDefinition& row = model->outputs[i];
-            out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
-                << RowRole(i, model->outputCount) << "\n";
-        }
-        for (int i = 0; model->properties && model->properties[i].name; ++i) {
-            const DODOPropertyDefinition& row = model->properties[i];
-            out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
-                << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
-        }
+void PrintDefinition(const DODOComponentDefinition& definition, std::ostream& out) {
+    const DODOComponentDefinition* model = &definition;
+    out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
+        << ", priority " << model->priority << "\n";
+    for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
+        const DODOInputDefinition& row = model->inputs[i];
+        out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
+            << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
     }
+    for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
+        const DODOOutputDefinition& row = model->outputs[i];
+        out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
+            << RowRole(i, model->outputCount) << "\n";
+    }
+    for (int i = 0; model->properties && model->properties[i].name; ++i) {
+        const DODOPropertyDefinition& row = model->properties[i];
+        out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
+            << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
+    }
+}
+
+void PrintModels(const Package& package, std::ostream& out) {
+    for (const DODOComponentDefinition* model : package.Definitions()) PrintDefinition(*model, out);
 }
 
 }  // namespace dozeru
