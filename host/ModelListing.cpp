@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DODODefinitions.h"
+#include "DozeruEngine.h"
 
 namespace dozeru {
 
@@ -51,6 +52,42 @@ std::string DefaultText(const DODOPropertyValue& value) {
 // "prototype" for rows beyond the count of rows created with the component.
 const char* RowRole(int row, std::int32_t count) { return count >= 0 && row >= count ? "  [prototype]" : ""; }
 
+// Whether a table row is a prototype: beyond the count of rows created with the component.
+template <class Row>
+bool IsPrototype(const Row* table, std::int32_t count, const std::string& rowName) {
+    for (int i = 0; table && table[i].name; ++i)
+        if (rowName == table[i].name) return count >= 0 && i >= count;
+    return false;
+}
+
+// The inputs, outputs and properties that an instance with default property values creates
+// from prototype rows in its first Dynamic (a model whose rows are prototypes only shows its
+// actual inputs and outputs here). Nothing when the instance cannot be made.
+void PrintDynamicObjects(DODOComponentDefinition& model, std::ostream& out) {
+    Engine engine;
+    DODOComponent* instance = nullptr;
+    try {
+        instance = &engine.AddComponent(model, "listing");
+    } catch (...) {
+        return;
+    }
+    for (const auto& input : instance->Inputs())
+        if (IsPrototype(model.inputs, model.inputCount, input->RowName()))
+            out << "  input     " << std::left << std::setw(24) << input->ShortName() << std::setw(18)
+                << input->Filter().name << ReaderKindName(input->ReaderKind()) << "  [from " << input->RowName()
+                << "]\n";
+    for (const auto& output : instance->Outputs())
+        if (IsPrototype(model.outputs, model.outputCount, output->RowName()))
+            out << "  output    " << std::left << std::setw(24) << output->ShortName() << std::setw(18)
+                << DODO::TypeName(output->TypeCode()) << "vector size " << output->RowVectorSize() << "  [from "
+                << output->RowName() << "]\n";
+    for (const auto& property : instance->Properties())
+        if (IsPrototype(model.properties, model.propertyCount, property->RowName()))
+            out << "  property  " << std::left << std::setw(24) << property->ShortName() << std::setw(18)
+                << DODOPropertyValue::KindName(property->GetKind()) << "value " << DefaultText(property->Value())
+                << "  [from " << property->RowName() << "]\n";
+}
+
 }  // namespace
 
 void PrintModels(const Package& package, std::ostream& out) {
@@ -74,6 +111,7 @@ void PrintModels(const Package& package, std::ostream& out) {
                 << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
                 << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
         }
+        PrintDynamicObjects(*package.Find(model->name), out);
     }
 }
 
