@@ -59,9 +59,10 @@ const char* const RunUsage =
     "                   the input-reader library (default: $DOZERU_INPUT_READER_SHARED_LIBRARY,\n"
     "                   then the one in the package's folder)\n"
     "\n"
-    "Ctrl-C stops the run in the orderly way; recorded files are complete.\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
+    "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "130 interrupted.\n";
+    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
 
 const char* const InputReaderOption = "--dozeru_input_reader=";
 
@@ -96,6 +97,7 @@ int List(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    dozeru::CatchStopSignals();
     std::string diagramPath;
     std::string packagePath;
     std::optional<double> seconds;
@@ -127,8 +129,8 @@ int Run(int argc, char** argv) {
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
         dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
-        dozeru::CatchInterrupt();
-        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted());
+        dozeru::StopSignalsStopTheRun();
+        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal());
     } catch (const std::runtime_error& e) {  // DiagramError, or HostError for --package
         std::cerr << "dozeru: " << e.what() << "\n";
         return dozeru::RunBadDiagram;

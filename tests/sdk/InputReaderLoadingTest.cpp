@@ -90,29 +90,48 @@ TEST(InputReaderLocating, ThePlacesAreTheArgumentTheEnvironmentAndThePackageFold
     EXPECT_EQ(places[2].path, "/package/folder/libdozeru_input_reader.so");
 }
 
-TEST(InputReaderLoading, NoLibraryFailsTheBirthWithEveryPlaceNamedThenALaterBirthLoadsIt) {
+TEST(InputReaderLocating, ThePackageFolderIsFoundFromTheComponentsDefinition) {
+    // The SDK takes the folder of the library whose image holds the component's definition.
+    const DODOComponentDefinition* packaged = pellmora::test::ThePackage().Definitions().at(0);
+    EXPECT_EQ(dozeru::platform::PathOfLibraryContaining(packaged), PELLMORA_PACKAGE_PATH);
+    EXPECT_EQ(dozeru::platform::FolderOf(PELLMORA_PACKAGE_PATH), dozeru::platform::FolderOf(DOZERU_INPUT_READER_PATH))
+        << "the library is built beside the package";
+}
+
+TEST(InputReaderLoading, ABirthFailsWhenNoPlaceHoldsTheLibraryOrItsReaderHasNoPolicy) {
     pellmora::test::LogCapture log;
     unsetenv(DODO::InputReaderEnvironmentVariable);
-    DODO::SetInputReaderLibraryArgument("/nonexistent/libdozeru_input_reader.so");
     dozeru::Engine engine;
     engine.AddComponent(readertest::ReaderModel(), "reader");
-    engine.Start();
-    engine.Stop();
-    ASSERT_EQ(engine.ComponentsEndedInError(), std::vector<std::string>{"reader"});
-    const auto errors = log.Texts(2);
-    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
-    const std::string& text = errors[0];
-    EXPECT_NE(text.find("component reader: Input reader: cannot load the input reader library: "
-                        "--dozeru_input_reader /nonexistent/libdozeru_input_reader.so: "),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("; DOZERU_INPUT_READER_SHARED_LIBRARY: not set; package folder "), std::string::npos) << text;
-
-    log.Clear();
-    DODO::SetInputReaderLibraryArgument(DOZERU_INPUT_READER_PATH);
-    engine.Start();
-    engine.Stop();
-    EXPECT_TRUE(engine.ComponentsEndedInError().empty()) << testing::PrintToString(log.Texts());
+    struct Case {
+        std::string argument;
+        std::vector<std::string> report;  // fragments of the one error report, in order
+    };
+    // In this order: the library stays loaded once a place held one.
+    const std::vector<Case> cases = {
+        {"/nonexistent/libdozeru_input_reader.so",
+         {"component reader: Input reader: cannot load the input reader library: ",
+          "--dozeru_input_reader /nonexistent/libdozeru_input_reader.so: ", "No such file",
+          "; DOZERU_INPUT_READER_SHARED_LIBRARY: not set; package folder ", "/libdozeru_input_reader.so: "}},
+        {INPUT_READER_WITHOUT_POLICY_PATH,
+         {"component reader: Input reader: the library " INPUT_READER_WITHOUT_POLICY_PATH
+          " gave no policy for its reader"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        log.Clear();
+        DODO::SetInputReaderLibraryArgument(c.argument);
+        engine.Start();
+        engine.Stop();
+        EXPECT_EQ(engine.ComponentsEndedInError(), std::vector<std::string>{"reader"});
+        const auto errors = log.Texts(2);
+        ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+        std::size_t from = 0;
+        for (const std::string& fragment : c.report) {
+            from = errors[0].find(fragment, from);
+            ASSERT_NE(from, std::string::npos) << "\"" << fragment << "\" in order in: " << errors[0];
+        }
+    }
 }
 
 }  // namespace
