@@ -4,7 +4,8 @@
 //
 // A feed without a period writes as fast as its readers take (Write waits while the FIFO is
 // full, so nothing is lost); with a period of P µs, sample i is written when the engine clock
-// reaches i·P. Samples are stamped with their time of issue.
+// reaches i·P. Samples are stamped with their time of issue. The feeds' first samples are
+// written in the order the feeds were added, before the threads take over.
 
 #include <cstdint>
 #include <thread>
@@ -37,7 +38,10 @@ private:
         FeedData data;
         std::int64_t periodMicroseconds;
     };
-    void Play(const Feed& feed);
+    // Writes samples first .. first+limit-1 (as far as there are); returns the next index, or the
+    // count when the diagram stopped.
+    std::size_t WriteFrom(const Feed& feed, std::size_t first, std::size_t limit);
+    void Play(const Feed& feed, std::size_t first);
 
     std::vector<Feed> m_feeds;
     std::vector<std::thread> m_threads;
