@@ -60,6 +60,9 @@ public:
     // StartReading of the same input). Threaded: waits as the kind says, throws the stop
     // exception on stop. Sequential: never waits; null when there is nothing to read.
     DODOIOElt* StartReading(DODOInput& input);
+    // Reading that never waits, in either mode: the element the input's reader kind picks, or
+    // null when it has none now (nothing published yet, nothing unread, not connected).
+    DODOIOElt* TryStartReading(DODOInput& input);
     void StopReading(DODOInput& input);
 
     // Writing: a free element with timestamp and time of issue 0; waits while every element is

@@ -98,6 +98,12 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
     return element;
 }
 
+DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
+    DODOOutput* output = input.ConnectedOutput();
+    if (output == nullptr) return nullptr;
+    return output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
+}
+
 void DODOModule::StopReading(DODOInput& input) {
     if (DODOOutput* output = input.ConnectedOutput()) output->Ring().StopReading(input);
 }

@@ -11,6 +11,7 @@
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
 #include "EngineClockScope.h"
+#include "EngineThread.h"
 #include "LifeCycleCall.h"
 
 namespace dozeru {
@@ -255,6 +256,7 @@ void Engine::StartSequential(DODOComponent& component) {
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
     detail::EngineClockScope clock(*this);
+    detail::EngineThreadScope engineThread(m_stopping);
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {
