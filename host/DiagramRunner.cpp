@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -185,11 +186,21 @@ void DiagramRunner::OpenRecorders() {
 int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& stopSignal) {
     try {
         m_engine->Start();
+    } catch (const StartError& e) {  // the engine stopped what had started
+        std::cerr << "dozeru: " << e.what() << "\n";
+        return RunComponentFailed;
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
     }
-    m_players.Start();
+    try {
+        m_players.Start();
+    } catch (const std::system_error& e) {
+        std::cerr << "dozeru: cannot start a feed: " << e.what() << "
+";
+        Finish(0);
+        return RunComponentFailed;
+    }
     const bool ended = WaitForEnd(seconds, stopSignal);
     return Finish(ended ? 0 : stopSignal.load());
 }
@@ -207,12 +218,13 @@ bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<
         }
         return true;
     }
-    while (!m_players.Finished()) {
-        if (interrupted()) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    // Playing feeds keep the diagram alive; a feed blocked by readers that will never read again
+    // does not.
     while (!m_engine->WaitUntilIdle(std::chrono::milliseconds(50)))
         if (interrupted()) return false;
+    for (const auto& [input, count] : m_engine->UnreadElements())
+        std::cerr << count << (count == 1 ? " element on " : " elements on ") << input
+                  << (count == 1 ? " was" : " were") << " never read\n";
     return true;
 }
 
