@@ -196,8 +196,7 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     try {
         m_players.Start();
     } catch (const std::system_error& e) {
-        std::cerr << "dozeru: cannot start a feed: " << e.what() << "
-";
+        std::cerr << "dozeru: cannot start a feed: " << e.what() << "\n";
         Finish(0);
         return RunComponentFailed;
     }

@@ -101,9 +101,7 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
 DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
     DODOOutput* output = input.ConnectedOutput();
     if (output == nullptr) return nullptr;
-    DODOIOElt* element = output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
-    if (element != nullptr) m_engine.NoteActivity();
-    return element;
+    return output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
 }
 
 void DODOModule::StopReading(DODOInput& input) {
