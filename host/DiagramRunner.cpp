@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -182,43 +183,54 @@ void DiagramRunner::OpenRecorders() {
     }
 }
 
-RunStatus DiagramRunner::Run(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& stopSignal) {
     try {
         m_engine->Start();
+    } catch (const StartError& e) {  // the engine stopped what had started
+        std::cerr << "dozeru: " << e.what() << "\n";
+        return RunComponentFailed;
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
     }
-    m_players.Start();
-    const bool ended = WaitForEnd(seconds, interrupted);
-    return Finish(!ended);
+    try {
+        m_players.Start();
+    } catch (const std::system_error& e) {
+        std::cerr << "dozeru: cannot start a feed: " << e.what() << "\n";
+        Finish(0);
+        return RunComponentFailed;
+    }
+    const bool ended = WaitForEnd(seconds, stopSignal);
+    return Finish(ended ? 0 : stopSignal.load());
 }
 
-// True when the run ended as its statement says, false when interrupted.
-bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+// True when the run ended as its statement says, false when a stop signal ended it.
+bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<int>& stopSignal) {
+    auto interrupted = [&] { return stopSignal.load() != 0; };
     if (seconds) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point end =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
         for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-            if (interrupted.load()) return false;
+            if (interrupted()) return false;
             std::this_thread::sleep_for(std::min<Clock::duration>(PollInterval, end - now));
         }
         return true;
     }
-    while (!m_players.Finished()) {
-        if (interrupted.load()) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    // Playing feeds keep the diagram alive; a feed blocked by readers that will never read again
+    // does not.
     while (!m_engine->WaitUntilIdle(std::chrono::milliseconds(50)))
-        if (interrupted.load()) return false;
+        if (interrupted()) return false;
+    for (const auto& [input, count] : m_engine->UnreadElements())
+        std::cerr << count << (count == 1 ? " element on " : " elements on ") << input
+                  << (count == 1 ? " was" : " were") << " never read\n";
     return true;
 }
 
-RunStatus DiagramRunner::Finish(bool interrupted) {
+int DiagramRunner::Finish(int stopSignal) {
     m_engine->Stop();
     m_players.Join();
-    RunStatus status = interrupted ? RunInterrupted : RunSucceeded;
+    int status = stopSignal != 0 ? RunStoppedBySignal + stopSignal : RunSucceeded;
     for (const auto& recorder : m_recorders) {
         std::string error;
         if (!recorder->Close(error)) {

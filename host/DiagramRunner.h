@@ -7,7 +7,7 @@
 // with a DiagramError naming the diagram file and line; nothing has run then.
 //
 // Running: the feeds play; `run` ends when every feed has been played and the diagram has gone
-// idle, `run for S` after S seconds; Ctrl-C ends either early. The diagram then stops in the
+// idle, `run for S` after S seconds; a stop signal ends either early. The diagram then stops in the
 // orderly way (Death runs) and every recorder file is flushed and closed.
 
 #include <atomic>
@@ -29,7 +29,7 @@ enum RunStatus {
     RunSucceeded = 0,
     RunComponentFailed = 1,  // a component ended in error, or a recorder file could not be written
     RunBadDiagram = 2,       // a bad diagram or bad arguments
-    RunInterrupted = 130,    // Ctrl-C (128 + SIGINT, as shells report it)
+    RunStoppedBySignal = 128,  // plus the signal's number, as shells report it (130 for Ctrl-C)
 };
 
 class DiagramRunner {
@@ -42,9 +42,9 @@ public:
     DiagramRunner& operator=(const DiagramRunner&) = delete;
 
     // Runs once: for `seconds` when given, else until the feeds are played and the diagram is
-    // idle; `interrupted` ends the run early. Reports failures on standard error and returns
-    // the exit status.
-    RunStatus Run(std::optional<double> seconds, const std::atomic<bool>& interrupted);
+    // idle; a stop signal (`stopSignal` not 0) ends the run early. Reports failures on standard
+    // error and returns the exit status: a RunStatus, or RunStoppedBySignal + the signal.
+    int Run(std::optional<double> seconds, const std::atomic<int>& stopSignal);
 
 private:
     struct PendingRecorder {
@@ -67,8 +67,8 @@ private:
     DODOOutput& OutputOf(int line, const PortName& name) const;
     [[noreturn]] void Fail(int line, const std::string& message) const;
 
-    bool WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted);
-    RunStatus Finish(bool interrupted);
+    bool WaitForEnd(std::optional<double> seconds, const std::atomic<int>& stopSignal);
+    int Finish(int stopSignal);
 
     std::string m_file;
     std::unique_ptr<Package> m_package;

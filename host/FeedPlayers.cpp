@@ -11,6 +11,7 @@ void FeedPlayers::Add(HostSource& source, FeedData data, std::int64_t periodMicr
 }
 
 void FeedPlayers::Start() {
+    for (const Feed& feed : m_feeds) feed.source->SetFeeding(true);
     m_threads.reserve(m_feeds.size());
     for (const Feed& feed : m_feeds) m_threads.emplace_back([this, &feed] { Play(feed); });
 }
@@ -29,7 +30,7 @@ void FeedPlayers::Play(const Feed& feed) {
     } catch (int) {
         // The diagram stopped (57005) while the feed waited; the rest of its data is not played.
     }
-    m_finished.fetch_add(1, std::memory_order_acq_rel);
+    feed.source->SetFeeding(false);
 }
 
 }  // namespace dozeru

@@ -9,11 +9,12 @@
 // `"` doubled and \ CR LF TAB and bytes outside printable ASCII written as \\ \r \n \t \xHH
 // (the escapes of a text feed, so that every row stays on one line).
 //
-// Rows are buffered; Close writes the rest. The probe's thread writes rows while the diagram
-// runs; Open and Close run on the host's main thread while it is stopped.
+// Rows are buffered and handed to the file whole, never a cut one, so that a file that a kill or
+// a power loss ends early still ends with a complete row; Close writes the rest. The probe's
+// thread writes rows while the diagram runs; Open and Close run on the host's main thread
+// while it is stopped.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -59,12 +60,15 @@ public:
 
 private:
     void WriteRow(const DODOIOElt& element);
+    // Writes the buffered rows; remembers the first failure.
+    void Flush();
 
     std::string m_path;
-    std::FILE* m_file = nullptr;
-    std::unique_ptr<char[]> m_fileBuffer;
-    std::string m_row;  // reused for every row: no allocation once it is long enough
+    int m_file = -1;
+    std::string m_pending;  // whole rows not yet written
+    std::string m_row;      // reused for every row: no allocation once it is long enough
     std::uint64_t m_rows = 0;
+    int m_writeError = 0;  // errno of the first failed write
 };
 
 }  // namespace dozeru

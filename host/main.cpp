@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DiagramFile.h"
+#include "DODOInputReader.h"
 #include "DiagramRunner.h"
 #include "DozeruEngine.h"
 #include "DozeruPackage.h"
@@ -17,7 +18,7 @@ namespace {
 
 const char* const Usage =
     "usage: dozeru list [--package PATH]\n"
-    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS]\n"
+    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--dozeru_input_reader=PATH]\n"
     "       dozeru --help | dozeru run --help\n"
     "\n"
     "  list   print every component model of the package: inputs, outputs, properties,\n"
@@ -27,7 +28,7 @@ const char* const Usage =
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
 const char* const RunUsage =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]\n"
+    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--dozeru_input_reader=PATH]\n"
     "\n"
     "Runs a diagram file: one statement per line, # starts a comment, a word in double quotes\n"
     "may hold blanks, paths are relative to the diagram file.\n"
@@ -54,10 +55,16 @@ const char* const RunUsage =
     "  --package PATH   the package to load, instead of the diagram's package statement\n"
     "                   (default: the Pellmora package built beside dozeru)\n"
     "  --for SECONDS    run for SECONDS, whatever the run statement says\n"
+    "  --dozeru_input_reader=PATH\n"
+    "                   the input-reader library (default: $DOZERU_INPUT_READER_SHARED_LIBRARY,\n"
+    "                   then the one in the package's folder)\n"
     "\n"
-    "Ctrl-C stops the run in the orderly way; recorded files are complete.\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
+    "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "130 interrupted.\n";
+    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
+
+const char* const InputReaderOption = "--dozeru_input_reader=";
 
 // The package built beside this executable: <build>/package/libPellmora.so.
 std::string DefaultPackagePath() {
@@ -90,6 +97,7 @@ int List(int argc, char** argv) {
 }
 
 int Run(int argc, char** argv) {
+    dozeru::CatchStopSignals();
     std::string diagramPath;
     std::string packagePath;
     std::optional<double> seconds;
@@ -102,6 +110,8 @@ int Run(int argc, char** argv) {
         double value;
         if (argument == "--package" && i + 1 < argc) {
             packagePath = argv[++i];
+        } else if (argument.rfind(InputReaderOption, 0) == 0) {
+            DODO::SetInputReaderLibraryArgument(argument.substr(std::strlen(InputReaderOption)));
         } else if (argument == "--for" && i + 1 < argc && dozeru::ParseDurationSeconds(argv[i + 1], value)) {
             seconds = value;
             ++i;
@@ -119,8 +129,8 @@ int Run(int argc, char** argv) {
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
         dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
-        dozeru::CatchInterrupt();
-        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted());
+        dozeru::StopSignalsStopTheRun();
+        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal());
     } catch (const std::runtime_error& e) {  // DiagramError, or HostError for --package
         std::cerr << "dozeru: " << e.what() << "\n";
         return dozeru::RunBadDiagram;

@@ -13,6 +13,7 @@
 #include "DODOGuards.h"
 #include "DODOIplImage.h"
 #include "DODOModuleRegistry.h"
+#include "MemoryBudget.h"
 #include "UniformImage.h"
 
 class StaticImageGenerator : public DODOComponent {
@@ -103,6 +104,15 @@ void StaticImageGenerator::Birth() {
               " pixels holds more than " + std::to_string(INT_MAX) + " bytes");
     m_width = static_cast<std::int32_t>(width);
     m_height = static_cast<std::int32_t>(height);
+    const _IplImage model = DODO::IplImageModel(m_width, m_height, ChannelSeq(), DODO::IplDataOrderPixel,
+                                                DODO::IplDepth8U, RowAlignment);
+    const std::int32_t images = outputsDefinition[0].fifoSize;
+    if (const auto refusal = pellmora::MemoryRefusal(std::to_string(images) + " images of " + std::to_string(width) +
+                                                         " x " + std::to_string(height) + " " + ChannelSeq() +
+                                                         " pixels in the output's FIFO need",
+                                                     static_cast<std::uint64_t>(images),
+                                                     static_cast<std::uint64_t>(model.imageSize)))
+        Error(*refusal);
     m_startTime = DODO::MonotonicMicroseconds();
     // A period of 0 or less makes every wait return at once; held at 0, the wake time stays put.
     m_period = std::max(GetPropertyValue<long>("pPeriod"), 0L);

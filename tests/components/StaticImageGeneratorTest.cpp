@@ -3,6 +3,8 @@
 // absolute wake schedule.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -260,6 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // 46337 × 46340 pixel bytes fit in 2^31 - 1, but not once each row is padded to 46344.
                       SizeCase{"GRAY", "46337", "46340", "an image of 46337 x 46340 GRAY pixels holds more than"},
                       SizeCase{"GRAY", "3000000000", "1", "an image of 3000000000 x 1 GRAY pixels holds more than"}));
+
+// 16 images of 46000 x 46000 bytes (33.9 GB) in the output's FIFO: more than half of the
+// memory of any machine with less than 67.7 GB, refused in Birth with the bytes asked for.
+TEST_F(StaticImageDiagram, RefusesImagesBeyondMemory) {
+    constexpr double Bytes = 16.0 * 46000 * 46000;
+    if (double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / 2 >= Bytes)
+        GTEST_SKIP() << "this machine holds the images";
+    Build("GRAY");
+    Set(*gen, "X_pixels", "46000");
+    Set(*gen, "Y_pixels", "46000");
+    Collect();
+    engine.Start();
+    ExpectStoppedWith("16 images of 46000 x 46000 GRAY pixels in the output's FIFO need 33856000000 bytes, more "
+                      "than half of the physical memory (");
+    EXPECT_EQ(images.Count(), 0u);
+}
 
 TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOtherSettingsStayFixed) {
     Build();

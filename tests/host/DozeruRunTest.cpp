@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DozeruRun.h"
@@ -104,8 +106,12 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
     EXPECT_TRUE(std::filesystem::exists(folder / "out/late.csv"));
 }
 
-// Ctrl-C during `run for`: the run stops early, in order, and the recorded rows are whole.
-TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
+// A stop signal during `run for`: the run stops early, in order, with 128 + the signal's number,
+// and every recorded row is whole. Columns: the signal; the exit status.
+class StopSignalRunTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(StopSignalRunTest, StopsInOrderAndKeepsCompleteRows) {
+    const auto [signal, status] = GetParam();
     ScratchFolder folder;
     std::string data;
     for (int i = 0; i < 100000; ++i) data += std::to_string(i) + ".5\n";
@@ -116,11 +122,11 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
                                              "record d.output out/slow.csv\n"
                                              "run for 60\n");
     const auto started = std::chrono::steady_clock::now();
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [signal = signal](pid_t child) {
         usleep(800000);
-        kill(child, SIGINT);
+        kill(child, signal);
     });
-    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_EQ(result.status, status) << result.output;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
     const std::string recorded = ReadFile(folder / "out/slow.csv");
@@ -129,6 +135,51 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
     const std::vector<std::string> rows = ReadLines(folder / "out/slow.csv");
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(SplitCsv(rows[i]).at(2), std::to_string(i - 1) + ".5") << "row " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalRunTest,
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}));
+
+// A kill leaves no cut row: the recorder hands whole rows to the file. The process is stopped
+// before the kill, so that the kill cannot land inside one of its writes.
+TEST(DozeruRunTest, KillLeavesOnlyWholeRows) {
+    ScratchFolder folder;
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data += std::to_string(i) + ".25\n";
+    folder.Write("fast.csv", data);
+    const std::string diagram = folder.Write("fast.diagram",
+                                             "component d UnitDelay\n"
+                                             "feed d.input float64 fast.csv\n"
+                                             "record d.output out/fast.csv\n"
+                                             "run for 600\n");
+    const std::string recorded = folder / "out/fast.csv";
+    RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(std::filesystem::exists(recorded, error) && std::filesystem::file_size(recorded, error) > 0))
+            usleep(1000);
+        kill(child, SIGSTOP);
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        kill(child, SIGKILL);
+    });
+    const std::string rows = ReadFile(recorded);
+    ASSERT_FALSE(rows.empty()) << "nothing was written within a minute";
+    EXPECT_EQ(rows.back(), '\n') << "cut row after " << rows.size() << " bytes: "
+                                  << rows.substr(rows.rfind('\n') + 1);
+}
+
+// An input count whose inputs cannot fit in memory is refused before any input is made.
+TEST(DozeruRunTest, InputCountBeyondMemoryIsRefused) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("many.diagram",
+                                             "component m MaxMinMeanforMultipleSignals\n"
+                                             "set m.n_input_signal 2147483647\n"
+                                             "run for 1\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("component m: 2147483647 inputs need at least"), std::string::npos) << result.output;
 }
 
 TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
