@@ -17,14 +17,23 @@ cd "$root" || exit 2
 mkdir -p examples/out
 started=$SECONDS
 
-# The scanner example reads a simulated X2 on a pseudo-terminal behind this link.
-x2_link=/tmp/pellmora-x2/ttyX2
+# The scanner example reads a simulated X2 on a pseudo-terminal behind the link that its diagram
+# names (example_x2_link). This run puts the link in a private folder instead and runs a copy of
+# the diagram that names it there, beside the original (its paths are relative to it), so that
+# two runs at once do not meet.
+example_x2_link=/tmp/pellmora-x2/ttyX2
+private="$(mktemp -d)"
+x2_link="$private/ttyX2"
+diagram_copy=""
 simulator_pid=""
 start_x2_simulator() {
-    mkdir -p "$(dirname "$x2_link")"
     "$build/tools/x2_simulator" --link "$x2_link" > /dev/null &
     simulator_pid=$!
-    for _ in $(seq 50); do [ -e "$x2_link" ] && return 0; sleep 0.1; done
+    for _ in $(seq 50); do
+        [ -e "$x2_link" ] && return 0
+        kill -0 "$simulator_pid" 2> /dev/null || break
+        sleep 0.1
+    done
     echo "run_examples: the X2 simulator did not start" >&2
     return 1
 }
@@ -34,7 +43,7 @@ stop_x2_simulator() {
     wait "$simulator_pid" 2> /dev/null
     simulator_pid=""
 }
-trap 'stop_x2_simulator' EXIT
+trap 'stop_x2_simulator; rm -f "$diagram_copy"; rm -rf "$private"' EXIT
 
 failed=0
 ran=0
@@ -42,12 +51,18 @@ for diagram in examples/*.diagram; do
     [ -e "$diagram" ] || continue
     ran=$((ran + 1))
     echo "$diagram"
-    if grep -q "$x2_link" "$diagram"; then
+    run_diagram="$diagram"
+    if grep -qF "$example_x2_link" "$diagram"; then
         start_x2_simulator || { failed=$((failed + 1)); continue; }
+        diagram_copy="$(mktemp --suffix=.diagram "$(dirname "$diagram")/.$(basename "$diagram" .diagram).XXXXXX")"
+        sed "s|$example_x2_link|$x2_link|g" "$diagram" > "$diagram_copy"
+        run_diagram="$diagram_copy"
     fi
-    "$dozeru" run "$diagram" 2>&1 | sed 's/^/  /'
+    "$dozeru" run "$run_diagram" 2>&1 | sed 's/^/  /'
     status=${PIPESTATUS[0]}
     stop_x2_simulator
+    rm -f "$diagram_copy"
+    diagram_copy=""
     if [ "$status" -ne 0 ]; then
         echo "  FAILED (exit status $status)"
         failed=$((failed + 1))

@@ -43,6 +43,7 @@ class YDLidarX2Diagram : public pellmora::test::DiagramTest {
 protected:
     ~YDLidarX2Diagram() override {
         engine.Stop();
+        simulator.reset();  // removes its link, so that the folder is empty
         if (!linkDirectory.empty()) rmdir(linkDirectory.c_str());
     }
 
