@@ -20,9 +20,10 @@ configure: deps
 build: configure
 	@$(BUILD) $(QUIET_MAKE)
 
-# The examples need the host, the package and the scanner simulator, not the tests.
+# The examples need the host, the package (with the input-reader library that the SDK loads from
+# its folder) and the scanner simulator, not the tests.
 run: configure
-	@$(BUILD) --target dozeru_host Pellmora x2_simulator $(QUIET_MAKE)
+	@$(BUILD) --target dozeru_host Pellmora dozeru_input_reader x2_simulator $(QUIET_MAKE)
 	@./tools/run_examples.sh $(BUILD_DIR)
 
 test: build

@@ -87,6 +87,13 @@ void DiagramRunner::AddComponent(int line, const ComponentStatement& statement) 
     DODOComponentDefinition* model = m_package->Find(statement.model);
     if (model == nullptr)
         Fail(line, "unknown model " + Quoted(statement.model) + " (dozeru list shows the models of the package)");
+    // The engine's refusal quotes the name as given, which a NUL would cut: such a name is
+    // refused here, echoed.
+    const bool printable = std::all_of(statement.instance.begin(), statement.instance.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable)
+        Fail(line, "invalid instance name " + Quoted(statement.instance) +
+                       ": it must begin with a letter followed by letters, digits or underscores");
     try {
         m_engine->AddComponent(*model, statement.instance);
     } catch (const HostError& e) {

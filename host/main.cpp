@@ -87,7 +87,8 @@ const char* const RunUsage =
     "with the engine time it was written at (microseconds since the start of the run); a decoder,\n"
     "GeoDistance, SineCosineGenerator and the statistics pass on the timestamp of the input\n"
     "element they read; UnitDelay and StaticImageGenerator stamp microseconds since their own\n"
-    "start (Birth); the scanner stamps the engine time at which it began waiting for the scan.\n"
+    "start (Birth); the scanner stamps the engine time at which it began waiting for the scan;\n"
+    "GaussianNoiseGenerator stamps the timestamp of the reading its input reader hands it.\n"
     "\n"
     "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
     "A second one, or one that comes before the run starts, ends dozeru at once.\n"
@@ -181,7 +182,7 @@ int Run(int argc, char** argv) {
             const std::string problem = dozeru::ParseDurationSeconds(value, duration);
             if (!problem.empty()) return badArguments("--for " + problem);
             seconds = duration;
-        } else if (argument == "--quiet" || argument == "-q") {
+        } else if (argument == "--quiet") {
             quiet = true;
         } else if (diagramPath.empty() && !argument.empty() && argument[0] != '-') {
             diagramPath = argument;

@@ -354,6 +354,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     folder.Write("big.txt", "2147483648\n");
     folder.Write("escape.txt", "fine\\r\\n\nnot \\q fine\n");
     folder.Write("lines.txt", "$GNRMC\n");
+    folder.Write("binary.csv", "\0\x7F\n"s);
     const std::string diagram =
         folder.Write("bad.diagram", std::string("component d UnitDelay\nrecord d.output out/d.csv\n") + bad.body);
 
@@ -404,7 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"NegativeRunTime", "run for -1\n", 3, "\"-1\": the duration must be above 0 seconds"},
         BadDiagram{"RunTimeTooLarge", "run for 1e300\n", 3, "\"1e300\" is too large: at most 1000000000 seconds"},
         BadDiagram{"BinaryKeyword", "comp\0onent\xff e UnitDelay\nrun\n"s, 3, "unknown statement \"comp\\x00onent\\xFF\""},
-        BadDiagram{"HugeValueEchoedShort", "set d.delay_length " + std::string(1000000, '9') + "\nrun\n", 3,
+        BadDiagram{"BinaryInstanceName", "component a\0\x01" "b UnitDelay\nrun\n"s, 3,
+                   "invalid instance name \"a\\x00\\x01b\": it must begin with a letter"},
+        BadDiagram{"BinaryDataField", "feed d.input float64 binary.csv\nrun\n", 3, "binary.csv:1: \"\\x00\\x7F\" is not"},
+                BadDiagram{"HugeValueEchoedShort", "set d.delay_length " + std::string(1000000, '9') + "\nrun\n", 3,
                    "\"" + std::string(80, '9') + "... (1000000 bytes)\" does not fit d.delay_length"},
         BadDiagram{"StatementAfterRun", "run\nset d.delay_length 2\n", 4, "\"set\" after run"},
         BadDiagram{"NoRun", "set d.delay_length 2\n", 3, "the diagram has no run statement"},
