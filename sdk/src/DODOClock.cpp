@@ -3,10 +3,9 @@
 #include <atomic>
 #include <chrono>
 
-#include "EngineClockScope.h"
+#include "EngineThreadScope.h"
 
 namespace {
-thread_local const dozeru::Engine* t_engine = nullptr;
 // Read only by threads that belong to no engine (a driver's own thread, a test's main thread).
 std::atomic<std::int64_t> g_lastStartedOrigin{DODO::MonotonicMicroseconds()};
 }  // namespace
@@ -19,7 +18,7 @@ std::int64_t MonotonicMicroseconds() {
 }
 
 std::int64_t CurrentTime(bool, bool) {
-    if (t_engine) return t_engine->Now();
+    if (const dozeru::Engine* engine = dozeru::detail::EngineThreadScope::Current()) return engine->Now();
     return MonotonicMicroseconds() - g_lastStartedOrigin.load(std::memory_order_relaxed);
 }
 
@@ -27,10 +26,7 @@ std::int64_t CurrentTime(bool, bool) {
 
 namespace dozeru::detail {
 
-EngineClockScope::EngineClockScope(const Engine& engine) : m_previous(t_engine) { t_engine = &engine; }
-EngineClockScope::~EngineClockScope() { t_engine = m_previous; }
-
-void EngineClockScope::NoteStarted(std::int64_t origin) {
+void NoteClockStarted(std::int64_t origin) {
     g_lastStartedOrigin.store(origin, std::memory_order_relaxed);
 }
 

@@ -5,7 +5,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruEngine.h"
-#include "EngineClockScope.h"
+#include "EngineThreadScope.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
     }
     if (!ring.StopWriting(element, discard)) return;
     // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
-    dozeru::detail::EngineClockScope clock(m_engine);
+    dozeru::detail::EngineThreadScope engineThread(m_engine);
     for (DODOInput* reader : ring.Readers())
         if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
 }

@@ -10,8 +10,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
-#include "EngineClockScope.h"
-#include "EngineThread.h"
+#include "EngineThreadScope.h"
 #include "LifeCycleCall.h"
 
 namespace dozeru {
@@ -211,7 +210,7 @@ void Engine::Start() {
     m_stopping.store(false);
     m_endedInError.clear();
     m_clockOrigin.store(DODO::MonotonicMicroseconds(), std::memory_order_relaxed);
-    detail::EngineClockScope::NoteStarted(m_clockOrigin.load(std::memory_order_relaxed));
+    detail::NoteClockStarted(m_clockOrigin.load(std::memory_order_relaxed));
     for (DODOOutput* output : AllOutputs()) output->Ring().Prepare(std::max(output->RowVectorSize(), 0));
 
     std::vector<DODOModule*> threaded;
@@ -246,7 +245,7 @@ void Engine::Start() {
 }
 
 void Engine::StartSequential(DODOComponent& component) {
-    detail::EngineClockScope clock(*this);
+    detail::EngineThreadScope engineThread(*this);
     std::lock_guard<std::mutex> lock(component.m_sequentialLock);
     if (!detail::CallReportingFailure(component, [&] { component.Birth(); })) {
         component.m_halted = true;
@@ -255,8 +254,7 @@ void Engine::StartSequential(DODOComponent& component) {
 }
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
-    detail::EngineClockScope clock(*this);
-    detail::EngineThreadScope engineThread(m_stopping);
+    detail::EngineThreadScope engineThread(*this);
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {
@@ -306,7 +304,7 @@ void Engine::Stop() {
     // A host write that took its element before the stop is still filling it; one that starts
     // now meets the stop flag under its ring's lock (taken by WakeAll above) and throws.
     while (m_hostWriters.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-    detail::EngineClockScope clock(*this);
+    detail::EngineThreadScope engineThread(*this);
     for (DODOComponent* component : m_sequentialComponents) {
         std::lock_guard<std::mutex> lock(component->m_sequentialLock);
         if (!detail::CallReportingFailure(*component, [&] { component->Death(); }) && !component->m_halted)
