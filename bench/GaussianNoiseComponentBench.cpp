@@ -17,18 +17,8 @@
 #include "DozeruHostModules.h"
 #include "DozeruPackage.h"
 #include "WrapperUnderTest.h"
+#include "HeapAllocationCount.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -58,10 +48,10 @@ void BM_GaussianNoiseComponentThroughput(benchmark::State& state) {
     sampleHz.Write(0, one);
     for (long i = 0; i < WarmUp; ++i) covariance.Write(0, one);
     while (received.load(std::memory_order_acquire) < WarmUp) std::this_thread::yield();
-    const long before = g_allocations.load();
+    const long before = bench::heapAllocations.load();
     for (long i = 0; i < Readings; ++i) covariance.Write(0, one);
     while (received.load(std::memory_order_acquire) < WarmUp + Readings) std::this_thread::yield();
-    allocationsPerRun = g_allocations.load() - before;
+    allocationsPerRun = bench::heapAllocations.load() - before;
     engine.Stop();
   }
   state.SetItemsProcessed(state.iterations() * Readings);
