@@ -1,12 +1,13 @@
 // Readings through the input-reader library: a trigger and one sampled Float64 input of a small
 // component, fed from a host source on another thread.
-// Counters: median and p99 time from the trigger element's publication to the data callback
-// (µs), readings/s, and heap allocations per reading in steady state (counted by replacing the
+// Counters: median and p99 time from the trigger's write to the data callback (ns), beside the
+// same hand-off into a probe without the library; readings/s; and heap allocations per reading in steady state (counted by replacing the
 // global operator new in this program).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -85,39 +86,78 @@ struct Diagram {
     dozeru::HostSource& sampled = engine.AddSource("sampled", DODO::TypeFloat64, 1);
 };
 
-// One reading at a time, the reader asleep each time: publication (timestamp 0 becomes the time
-// of issue) to the data callback holding both elements.
+// One element in flight at a time, the reader asleep each time: from the writer's call to the
+// reader holding it, on the steady clock (ns). `Prepare` installs the reader's callback, which
+// calls Arrived() once it holds the element.
+class HandOffTimer {
+public:
+    void Arrived() {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_latencies.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_sentAt).count()));
+        ++m_received;
+        m_arrived.notify_one();
+    }
+    template <class Write>
+    void Run(benchmark::State& state, Write write) {
+        m_latencies.reserve(1'000'000);
+        long sent = 0;
+        for (auto _ : state) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_sentAt = std::chrono::steady_clock::now();
+            }
+            write();
+            ++sent;
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_arrived.wait(guard, [&] { return m_received == sent; });
+        }
+        std::sort(m_latencies.begin(), m_latencies.end());
+        state.counters["median_ns"] = m_latencies.empty() ? 0.0 : m_latencies[m_latencies.size() / 2];
+        state.counters["p99_ns"] = m_latencies.empty() ? 0.0 : m_latencies[m_latencies.size() * 99 / 100];
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::chrono::steady_clock::time_point m_sentAt;
+    std::vector<double> m_latencies;
+    long m_received = 0;
+};
+
+// A reading of the trigger and the sampled input through the library.
 void BM_ReadingHandOff(benchmark::State& state) {
     Diagram diagram;
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::vector<double> latencies;
-    latencies.reserve(1'000'000);
-    long received = 0;
-    g_onReading = [&](std::int64_t timestamp, DODO::ArrayView<DODO::InputElt<void>> elements) {
-        const std::int64_t now = DODO::CurrentTime(true, true);
+    HandOffTimer timer;
+    g_onReading = [&](std::int64_t, DODO::ArrayView<DODO::InputElt<void>> elements) {
         benchmark::DoNotOptimize(*elements[1].DataAs<double>(0));
-        std::lock_guard<std::mutex> guard(lock);
-        latencies.push_back(double(now - timestamp));
-        ++received;
-        arrived.notify_one();
+        timer.Arrived();
     };
     diagram.engine.Start();
     diagram.sampled.Write(0, std::vector<double>{2.0});
     const std::vector<double> sample{1.0};
-    long sent = 0;
-    for (auto _ : state) {
-        diagram.trigger.Write(0, sample);
-        ++sent;
-        std::unique_lock<std::mutex> guard(lock);
-        arrived.wait(guard, [&] { return received == sent; });
-    }
+    timer.Run(state, [&] { diagram.trigger.Write(0, sample); });
     diagram.engine.Stop();
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["median_us"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
-    state.counters["p99_us"] = latencies.empty() ? 0.0 : latencies[latencies.size() * 99 / 100];
 }
 BENCHMARK(BM_ReadingHandOff)->Iterations(20000)->UseRealTime();
+
+// The same hand-off without the library: the trigger source straight into a probe.
+void BM_FifoHandOffAlone(benchmark::State& state) {
+    DODO::SetLogToStandardError(false);
+    dozeru::Engine engine;
+    dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 1);
+    dozeru::HostProbe& probe = engine.AddProbe("probe", source.Out());
+    HandOffTimer timer;
+    probe.SetCallback([&](DODOIOElt& element) {
+        benchmark::DoNotOptimize(element.Float64(0));
+        timer.Arrived();
+    });
+    engine.Start();
+    const std::vector<double> sample{1.0};
+    timer.Run(state, [&] { source.Write(0, sample); });
+    engine.Stop();
+}
+BENCHMARK(BM_FifoHandOffAlone)->Iterations(20000)->UseRealTime();
 
 // Trigger elements as fast as the reader takes them, the sampled input written now and then.
 void BM_ReadingThroughput(benchmark::State& state) {

@@ -4,21 +4,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 
+#include "DODOReport.h"
 #include "DODOTypes.h"
 #include "DozeruHostModules.h"
+#include "EchoedText.h"
 
 namespace dozeru {
 
 namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(10);
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string ChoicesText(const DODOProperty& property) {
     std::string text;
@@ -86,6 +87,13 @@ void DiagramRunner::AddComponent(int line, const ComponentStatement& statement) 
     DODOComponentDefinition* model = m_package->Find(statement.model);
     if (model == nullptr)
         Fail(line, "unknown model " + Quoted(statement.model) + " (dozeru list shows the models of the package)");
+    // The engine's refusal quotes the name as given, which a NUL would cut: such a name is
+    // refused here, echoed.
+    const bool printable = std::all_of(statement.instance.begin(), statement.instance.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable)
+        Fail(line, "invalid instance name " + Quoted(statement.instance) +
+                       ": it must begin with a letter followed by letters, digits or underscores");
     try {
         m_engine->AddComponent(*model, statement.instance);
     } catch (const HostError& e) {
@@ -98,7 +106,15 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     DODOComponent& component = Instance(line, statement.property.instance);
     DODOProperty* property = component.FindProperty(statement.property.port.c_str());
     if (property == nullptr) Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port));
-    if (!m_engine->SetProperty(component, statement.property.port, statement.value)) {
+    m_log.Hold();
+    const bool fits = m_engine->SetProperty(component, statement.property.port, statement.value);
+    const std::vector<std::string> refusals = m_log.TakeHeldErrors();
+    if (!refusals.empty() || component.IsInError()) {
+        std::string message = statement.property.Text() + " " + Quoted(statement.value) + " refused";
+        for (const std::string& refusal : refusals) message += ": " + refusal;
+        Fail(line, message);
+    }
+    if (!fits) {
         std::string message = "the value " + Quoted(statement.value) + " does not fit " + statement.property.Text() +
                               " (" + DODOPropertyValue::KindName(property->GetKind());
         if (property->GetKind() == DODOPropertyValue::Kind::Enum) message += ": " + ChoicesText(*property) + " or an index";
@@ -127,6 +143,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
     if (!input.Filter().Accepts(data.typeCode))
         Fail(line, std::string("a feed of ") + DODO::TypeName(data.typeCode) + " elements cannot go into " +
                        statement.input.Text() + " (accepts " + input.Filter().name + ")");
+    ClaimInput(line, input, "the feed on line " + std::to_string(line) + " (" + statement.path + ")");
     HostSource& source = m_engine->AddSource("feed", data.typeCode, data.capacity);
     try {
         m_engine->Connect(source.Out(), input);
@@ -158,11 +175,19 @@ void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
 void DiagramRunner::Connect(int line, const ConnectStatement& statement) {
     DODOOutput& output = OutputOf(line, statement.output);
     DODOInput& input = InputOf(line, statement.input);
+    ClaimInput(line, input, statement.output.Text() + " on line " + std::to_string(line));
     try {
         m_engine->Connect(output, input);
     } catch (const HostError& e) {
         Fail(line, e.what());
     }
+}
+
+// An input takes one writer: a second feed or connection names the first one.
+void DiagramRunner::ClaimInput(int line, const DODOInput& input, const std::string& source) {
+    for (const auto& [claimed, first] : m_inputSources)
+        if (claimed == &input) Fail(line, std::string(input.Name()) + " is already fed by " + first);
+    m_inputSources.emplace_back(&input, source);
 }
 
 void DiagramRunner::CheckPropertiesSet() const {
@@ -183,7 +208,24 @@ void DiagramRunner::OpenRecorders() {
     }
 }
 
-int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& stopSignal) {
+// Warnings before the start: an input with no writer never gets an element, and a component
+// without inputs runs by itself, so a plain `run` would not end on its own.
+void DiagramRunner::WarnAboutUnfedInputs(bool runsUntilIdle) const {
+    for (const auto& component : m_engine->Components()) {
+        for (const auto& input : component->Inputs())
+            if (input->ConnectedOutput() == nullptr)
+                DODO::ReportWarning(std::string("input ") + input->Name() + " is neither fed nor connected");
+        const DODOComponentDefinition& model = component->Definition();
+        const bool hasInputRows = model.inputs != nullptr && model.inputs[0].name != nullptr;
+        if (runsUntilIdle && !hasInputRows)
+            DODO::ReportWarning(std::string(component->Name()) + " (" + model.name +
+                                ") produces by itself: the run goes on until interrupted; use run for SECONDS");
+    }
+}
+
+int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& stopSignal, bool quiet) {
+    WarnAboutUnfedInputs(!seconds);
+    const auto started = std::chrono::steady_clock::now();
     try {
         m_engine->Start();
     } catch (const StartError& e) {  // the engine stopped what had started
@@ -201,7 +243,9 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
         return RunComponentFailed;
     }
     const bool ended = WaitForEnd(seconds, stopSignal);
-    return Finish(ended ? 0 : stopSignal.load());
+    const int status = Finish(ended ? 0 : stopSignal.load());
+    if (!quiet) PrintSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return status;
 }
 
 // True when the run ended as its statement says, false when a stop signal ended it.
@@ -246,6 +290,21 @@ int DiagramRunner::Finish(int stopSignal) {
         status = RunComponentFailed;
     }
     return status;
+}
+
+void DiagramRunner::PrintSummary(double seconds) const {
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", seconds);
+    const auto counted = [](std::uint64_t count, const std::string& plural) {
+        return std::to_string(count) + " " + (count == 1 ? plural.substr(0, plural.size() - 1) : plural);
+    };
+    std::cerr << "dozeru: ran " << duration << " s; " << counted(m_log.Warnings(), "warnings") << ", "
+              << counted(m_log.Errors(), "errors") << "\n";
+    for (const auto& recorder : m_recorders) {
+        std::cerr << "  " << recorder->Path() << ": " << counted(recorder->Count(), recorder->CountUnit());
+        if (recorder->Count() == 0) std::cerr << "  <- nothing was recorded";
+        std::cerr << "\n";
+    }
 }
 
 }  // namespace dozeru

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "DODOTypes.h"
+#include "EchoedText.h"
 
 namespace dozeru {
 
@@ -123,7 +124,7 @@ void AppendCsvRow(FeedBuilder& feed, std::string_view text, int line, const char
         const std::size_t comma = text.find(',');
         const std::string_view field = Trimmed(text.substr(0, comma));
         T value;
-        if (!ParseNumber(field, value)) feed.Fail(line, "\"" + std::string(field) + "\" is not " + kindName);
+        if (!ParseNumber(field, value)) feed.Fail(line, Quoted(field) + " is not " + kindName);
         feed.Append(value);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);

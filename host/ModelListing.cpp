@@ -4,11 +4,8 @@
 #include <string>
 
 #include "DODODefinitions.h"
-#include "DozeruEngine.h"
 
 namespace dozeru {
-
-namespace {
 
 const char* ReaderKindName(std::int32_t kind) {
     switch (kind) {
@@ -21,6 +18,8 @@ const char* ReaderKindName(std::int32_t kind) {
     return "unknown";
 }
 
+namespace {
+
 std::string ThreadingText(std::uint32_t mask) {
     std::string text = std::to_string(mask) + " (";
     if (mask & 1u) text += "threaded";
@@ -28,6 +27,8 @@ std::string ThreadingText(std::uint32_t mask) {
     if (mask & 2u) text += "sequential";
     return text + ")";
 }
+
+}  // namespace
 
 std::string FlagsText(const DODOPropertyFlags& flags, DODOPropertyValue::Kind kind) {
     std::string text;
@@ -49,70 +50,38 @@ std::string DefaultText(const DODOPropertyValue& value) {
     return value.ToText();
 }
 
+namespace {
+
 // "prototype" for rows beyond the count of rows created with the component.
 const char* RowRole(int row, std::int32_t count) { return count >= 0 && row >= count ? "  [prototype]" : ""; }
 
-// Whether a table row is a prototype: beyond the count of rows created with the component.
-template <class Row>
-bool IsPrototype(const Row* table, std::int32_t count, const std::string& rowName) {
-    for (int i = 0; table && table[i].name; ++i)
-        if (rowName == table[i].name) return count >= 0 && i >= count;
-    return false;
-}
-
-// The inputs, outputs and properties that an instance with default property values creates
-// from prototype rows in its first Dynamic (a model whose rows are prototypes only shows its
-// actual inputs and outputs here). Nothing when the instance cannot be made.
-void PrintDynamicObjects(DODOComponentDefinition& model, std::ostream& out) {
-    Engine engine;
-    DODOComponent* instance = nullptr;
-    try {
-        instance = &engine.AddComponent(model, "listing");
-    } catch (...) {
-        return;
-    }
-    for (const auto& input : instance->Inputs())
-        if (IsPrototype(model.inputs, model.inputCount, input->RowName()))
-            out << "  input     " << std::left << std::setw(24) << input->ShortName() << std::setw(18)
-                << input->Filter().name << ReaderKindName(input->ReaderKind()) << "  [from " << input->RowName()
-                << "]\n";
-    for (const auto& output : instance->Outputs())
-        if (IsPrototype(model.outputs, model.outputCount, output->RowName()))
-            out << "  output    " << std::left << std::setw(24) << output->ShortName() << std::setw(18)
-                << DODO::TypeName(output->TypeCode()) << "vector size " << output->RowVectorSize() << "  [from "
-                << output->RowName() << "]\n";
-    for (const auto& property : instance->Properties())
-        if (IsPrototype(model.properties, model.propertyCount, property->RowName()))
-            out << "  property  " << std::left << std::setw(24) << property->ShortName() << std::setw(18)
-                << DODOPropertyValue::KindName(property->GetKind()) << "value " << DefaultText(property->Value())
-                << "  [from " << property->RowName() << "]\n";
-}
-
 }  // namespace
 
-void PrintModels(const Package& package, std::ostream& out) {
-    for (const DODOComponentDefinition* model : package.Definitions()) {
-        out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
-            << ", priority " << model->priority << "\n";
-        for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
-            const DODOInputDefinition& row = model->inputs[i];
-            out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
-                << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
-        }
-        for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
-            const DODOOutputDefinition& row = model->outputs[i];
-            out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
-                << RowRole(i, model->outputCount) << "\n";
-        }
-        for (int i = 0; model->properties && model->properties[i].name; ++i) {
-            const DODOPropertyDefinition& row = model->properties[i];
-            out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
-                << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
-        }
-        PrintDynamicObjects(*package.Find(model->name), out);
+void PrintDefinition(const DODOComponentDefinition& definition, std::ostream& out) {
+    const DODOComponentDefinition* model = &definition;
+    out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
+        << ", priority " << model->priority << "\n";
+    for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
+        const DODOInputDefinition& row = model->inputs[i];
+        out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
+            << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
     }
+    for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
+        const DODOOutputDefinition& row = model->outputs[i];
+        out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
+            << RowRole(i, model->outputCount) << "\n";
+    }
+    for (int i = 0; model->properties && model->properties[i].name; ++i) {
+        const DODOPropertyDefinition& row = model->properties[i];
+        out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
+            << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
+    }
+}
+
+void PrintModels(const Package& package, std::ostream& out) {
+    for (const DODOComponentDefinition* model : package.Definitions()) PrintDefinition(*model, out);
 }
 
 }  // namespace dozeru

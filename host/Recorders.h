@@ -30,6 +30,11 @@ public:
     virtual void Attach(HostProbe& probe) = 0;
     // Flushes and closes. Returns false, with the cause in `error`, when a write failed.
     virtual bool Close(std::string& error) = 0;
+    // The file it writes, and what it wrote so far: a count of CountUnit ("rows", "images").
+    // Read once the diagram has stopped.
+    virtual const std::string& Path() const = 0;
+    virtual std::uint64_t Count() const = 0;
+    virtual const char* CountUnit() const = 0;
 };
 
 // Creates the recorder for an output's type: CSV rows, or for IplImage elements numbered image
@@ -55,8 +60,9 @@ public:
     void Attach(HostProbe& probe) override;
     bool Close(std::string& error) override;
 
-    const std::string& Path() const { return m_path; }
-    std::uint64_t Rows() const { return m_rows; }
+    const std::string& Path() const override { return m_path; }
+    std::uint64_t Count() const override { return m_rows; }
+    const char* CountUnit() const override { return "rows"; }
 
 private:
     void WriteRow(const DODOIOElt& element);

@@ -2,6 +2,10 @@
 // the device. Prints the port path on standard output, then streams until SIGINT or SIGTERM.
 //
 //   x2_simulator [--link PATH] [--frequency HZ] [--room WIDTH_MM DEPTH_MM]
+//
+// With --link, the port is also reached through a symbolic link at PATH, held with a lock on
+// PATH.lock until the simulator ends. A PATH that another simulator holds, or that exists and is
+// not a simulator's link, is refused (exit status 1) and left as it is.
 
 #include <csignal>
 #include <cstdio>

@@ -101,6 +101,7 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
 DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
     DODOOutput* output = input.ConnectedOutput();
     if (output == nullptr) return nullptr;
+    // The ring counts the read as activity when the element is given back.
     return output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
 }
 

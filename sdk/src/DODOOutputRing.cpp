@@ -316,6 +316,12 @@ bool DODOOutputRing::HasElementFor(const DODOInput& input) const {
     return Available(input, m_published - 1) >= 0;
 }
 
+bool DODOOutputRing::HasFreeSlot() const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    const std::int64_t slowest = SlowestNeed();
+    return (slowest == NoNeed || m_published - slowest < m_fifoSize) && FreeSlot(slowest) >= 0;
+}
+
 std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
     std::lock_guard<AdaptiveMutex> lock(m_lock);
     if (!input.m_holdsBack) return 0;

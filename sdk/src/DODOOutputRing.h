@@ -77,6 +77,8 @@ public:
     // Whether StartReading of the input would hand it an element now. A reader that waits for the
     // next element counts as served by none: any publication wakes it.
     bool HasElementFor(const DODOInput& input) const;
+    // Whether StartWriting would take an element now without waiting.
+    bool HasFreeSlot() const;
     // Elements published that the lossless input has not read and given back.
     std::int64_t UnreadBy(const DODOInput& input) const;
     // Grows with every publication and release: unchanged between two looks, nothing moved here.

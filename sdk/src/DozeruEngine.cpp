@@ -392,6 +392,7 @@ bool Engine::NothingCanProgress() const {
             case State::Writing: {
                 DODOOutput* output = node.module->WaitedOutput();
                 if (output == nullptr) return false;
+                if (output->Ring().HasFreeSlot()) return true;  // about to take it: not blocked
                 for (const DODOInput* reader : output->Ring().Readers()) {
                     const auto found = index.find(&reader->Owner());
                     if (reader->IsLossless() && found != index.end() && alive[found->second]) return true;

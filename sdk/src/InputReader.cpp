@@ -36,14 +36,15 @@ struct ReaderFactory {
                                              const dodo_input_reader_triggered_config& config) {
         const dozeru::InputReaderLibrary& library = *connection->library;
         std::unique_ptr<InputReader> reader(new InputReader());
-        InputReader::Connection& interop = *connection;
+        DODOComponent& component = connection->component;
+        const dodo_input_reader_interop_factory& interop = connection->interop;
         reader->m_connection = std::move(connection);
-        reader->m_handle = library.newTriggeredReader(&interop.interop, &config);
+        reader->m_handle = library.newTriggeredReader(&interop, &config);
         if (reader->m_handle == nullptr)
-            Refuse(interop.component, "Input reader: the library " + library.Path() + " created no Triggered reader");
+            Refuse(component, "Input reader: the library " + library.Path() + " created no Triggered reader");
         reader->m_policy = library.getPolicy(reader->m_handle);
         if (reader->m_policy == nullptr)
-            Refuse(interop.component, "Input reader: the library " + library.Path() + " gave no policy for its reader");
+            Refuse(component, "Input reader: the library " + library.Path() + " gave no policy for its reader");
         return reader;
     }
 };

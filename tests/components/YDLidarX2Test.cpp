@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PackageFixture.h"
+#include "TextSearch.h"
 #include "x2sim/PseudoTerminal.h"
 #include "x2sim/X2Simulator.h"
 
@@ -42,6 +43,7 @@ class YDLidarX2Diagram : public pellmora::test::DiagramTest {
 protected:
     ~YDLidarX2Diagram() override {
         engine.Stop();
+        simulator.reset();  // removes its link, so that the folder is empty
         if (!linkDirectory.empty()) rmdir(linkDirectory.c_str());
     }
 
@@ -259,16 +261,24 @@ TEST_F(YDLidarX2Diagram, ReconnectsWhenTheScannerComesBack) {
     engine.Start();
     ASSERT_EQ(Scans(2).size(), 2u);
 
+    const std::string port = simulator->path();
     testing::internal::CaptureStderr();
     simulator->stop();  // unplugged: the port and its name disappear
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::size_t stepsWhileAway = Steps();
     std::string error;
-    ASSERT_TRUE(simulator->start(error)) << error;  // plugged in again under the same name
-    const std::string failures = testing::internal::GetCapturedStderr();
+    const bool restarted = simulator->start(error);  // plugged in again under the same name
+    const std::vector<Scan> scans = restarted ? Scans(stepsWhileAway + 3) : std::vector<Scan>{};
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(restarted) << error;
 
-    EXPECT_NE(failures.find("Failed to get Lidar Data\n"), std::string::npos);
-    const std::vector<Scan> scans = Scans(stepsWhileAway + 3);
+    EXPECT_NE(messages.find("Failed to get Lidar Data\n"), std::string::npos);
+    // Why the scans stopped and that they came back, once each, however many steps failed.
+    const std::string lost = "ydlidar: " + port + ": lost the port (the serial port hung up); reconnecting\n";
+    const std::string back = "ydlidar: " + port + ": reconnected\n";
+    EXPECT_EQ(pellmora::test::Occurrences(messages, lost), 1u) << messages;
+    EXPECT_EQ(pellmora::test::Occurrences(messages, back), 1u) << messages;
+    EXPECT_LT(messages.find(lost), messages.find(back)) << messages;
     ASSERT_EQ(scans.size(), stepsWhileAway + 3);
     EXPECT_EQ(scans.back().Points(), 500);
     EXPECT_TRUE(engine.ComponentsEndedInError().empty());

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "DozeruRun.h"
+#include "TextSearch.h"
 
 namespace pellmora::test {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string Package = PELLMORA_PACKAGE_PATH;
 
@@ -178,8 +181,10 @@ TEST(DozeruRunTest, InputCountBeyondMemoryIsRefused) {
                                              "set m.n_input_signal 2147483647\n"
                                              "run for 1\n");
     const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("component m: 2147483647 inputs need at least"), std::string::npos) << result.output;
+    EXPECT_EQ(result.status, 2) << result.output;  // refused where it is set, before anything runs
+    EXPECT_NE(result.output.find(diagram + ":2: m.n_input_signal \"2147483647\" refused"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(Occurrences(result.output, "component m: 2147483647 inputs need at least"), 1u) << result.output;
 }
 
 TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
@@ -194,14 +199,147 @@ TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_NE(help.output.find("usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]"), std::string::npos);
 }
 
+// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help.
+// Columns: the arguments after "run a.diagram"; a fragment of the message.
+TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--for", "abc"}, "--for \"abc\" is not a number of seconds"},
+        {{"--for", "0"}, "--for \"0\": the duration must be above 0 seconds"},
+        {{"--for", "-1"}, "--for \"-1\": the duration must be above 0 seconds"},
+        {{"--for", "1e300"}, "--for \"1e300\" is too large: at most 1000000000 seconds"},
+        {{"--for"}, "--for needs a number of seconds"},
+        {{"--package"}, "--package needs a path"},
+        {{"--fast"}, "unexpected argument \"--fast\""},
+    };
+    for (const auto& [arguments, fragment] : cases) {
+        std::vector<std::string> words{"run", "a.diagram"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const DozeruResult result = RunDozeru(words);
+        EXPECT_EQ(result.status, 2) << fragment;
+        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("(dozeru run --help tells more)"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Runs a diagram file"), std::string::npos) << "the whole help: " << result.output;
+    }
+}
+
+// A diagram without statements has no line to name.
+TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("empty.diagram", "# nothing yet\n\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.output.find("dozeru: " + diagram + ": no statements"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(":0:"), std::string::npos) << result.output;
+}
+
+// A copy of dozeru away from the build: the message names where it looked and how to go on.
+TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
+    ScratchFolder folder;
+    const std::string copy = folder / "bin/dozeru";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file(DOZERU_EXECUTABLE, copy);
+    const std::string diagram = folder.Write("a.diagram", "component d UnitDelay\nrun for 1\n");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"run", diagram}, {"list"}}) {
+        const DozeruResult result = RunExecutable(copy, arguments);
+        EXPECT_NE(result.status, 0) << arguments[0];
+        EXPECT_NE(result.output.find("cannot load package " + folder.Path() + "/package/libPellmora.so"), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("--package PATH"), std::string::npos) << result.output;
+    }
+}
+
+// The end of a run: its duration, what each recorder wrote (an empty one pointed out) and the
+// warnings, among them the inputs that nothing feeds; --quiet keeps the summary, not the warnings.
+TEST(DozeruRunTest, SummarisesTheRunUnlessQuiet) {
+    ScratchFolder folder;
+    folder.Write("three.csv", "1\n2\n3\n");
+    const std::string diagram = folder.Write("a.diagram",
+                                             "component d UnitDelay\n"
+                                             "feed d.input float64 three.csv\n"
+                                             "record d.output out/d.csv\n"
+                                             "component s SineCosineGenerator\n"
+                                             "feed s.IncrementDegree float64 three.csv\n"
+                                             "record s.Sine out/s.csv\n"
+                                             "run for 2\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[warning] input s.Gain is neither fed nor connected\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("dozeru: ran "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" s; 1 warning, 0 errors\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/d.csv: 3 rows\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/s.csv: 0 rows  <- nothing was recorded\n"), std::string::npos)
+        << result.output;
+
+    const DozeruResult quiet = RunDozeru({"run", diagram, "--package", Package, "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("dozeru: ran"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("s.Gain is neither fed nor connected"), std::string::npos) << quiet.output;
+}
+
+// A source that produces by itself under a plain run: pointed out at the start, since only an
+// interrupt ends the run; the summary counts its images.
+TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("a.diagram",
+                                             "component i StaticImageGenerator\n"
+                                             "set i.X_pixels 4\nset i.Y_pixels 2\nset i.pPeriod 1000\n"
+                                             "record i.Image out/i.csv\n"
+                                             "run\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
+        usleep(1500000);
+        kill(child, SIGINT);
+    });
+    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_NE(result.output.find("[warning] i (StaticImageGenerator) produces by itself: the run goes on until "
+                                 "interrupted; use run for SECONDS\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/i.csv: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" images\n"), std::string::npos) << result.output;
+}
+
+// `dozeru list MODEL`. Columns: the arguments after "list"; the exit status; fragments of the output.
+TEST(DozeruListTest, ShowsOneModelInFull) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Case> cases{
+        {{"GeoDistance"}, 0,
+         {"An instance with the default values", "property  threaded", "[standard]",
+          "Output_Haversine true: adds output distanceXY_Haversine"}},
+        {{"StaticImageGenerator"}, 0,
+         {"property  Brightness              integer           value 0; changeable while running  [made by Dynamic]",
+          "image_format RGB: adds property Blue, property Green, property Red; removes property Brightness"}},
+        {{"MaxMinMeanforMultipleSignals"}, 0,
+         {"input     input_signal1", "n_input_signal 2: adds input input_signal2",
+          "enum              value \"max|min|mean\" selected 0 (max)"}},
+        {{"UnitDelay"}, 0, {"No property setting changes the inputs, outputs or properties."}},
+        {{"NoSuchModel"}, 2, {"the package has no model \"NoSuchModel\""}},
+        {{"--help"}, 0, {"usage: dozeru list [MODEL] [--package PATH]"}},
+        {{"a", "b"}, 2, {"unexpected argument \"b\"", "(dozeru list --help tells more)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"list"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        if (c.arguments[0] != "--help") words.insert(words.end(), {"--package", Package});
+        const DozeruResult result = RunDozeru(words);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << ": " << result.output;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(result.output.find(fragment), std::string::npos) << c.arguments[0] << ": " << result.output;
+    }
+}
+
 // Bad diagrams. Columns: what is wrong; the diagram's lines after the two common ones
 // ("component d UnitDelay", "record d.output out/d.csv"); the line the error names; a
 // fragment of the error text.
 struct BadDiagram {
     const char* name;
-    const char* body;
+    std::string body;
     int line;
-    const char* fragment;
+    std::string fragment;
 };
 
 void PrintTo(const BadDiagram& bad, std::ostream* out) { *out << bad.name; }
@@ -216,6 +354,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     folder.Write("big.txt", "2147483648\n");
     folder.Write("escape.txt", "fine\\r\\n\nnot \\q fine\n");
     folder.Write("lines.txt", "$GNRMC\n");
+    folder.Write("binary.csv", "\0\x7F\n"s);
     const std::string diagram =
         folder.Write("bad.diagram", std::string("component d UnitDelay\nrecord d.output out/d.csv\n") + bad.body);
 
@@ -223,7 +362,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     EXPECT_EQ(result.status, 2) << result.output;
     const std::string location = diagram + ":" + std::to_string(bad.line) + ": ";
     EXPECT_NE(result.output.find(location), std::string::npos) << "expected " << location << " in " << result.output;
-    EXPECT_NE(result.output.find(bad.fragment), std::string::npos) << "expected " << bad.fragment << " in " << result.output;
+    EXPECT_EQ(Occurrences(result.output, bad.fragment), 1u) << "expected " << bad.fragment << " once in " << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out")) << "a recorder file was created";
 }
 
@@ -246,8 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "big.txt:1: \"2147483648\" is not an int32 number"},
         BadDiagram{"BadTextEscape", "feed d.input text escape.txt\nrun\n", 3, "escape.txt:2: bad escape at column 5"},
         BadDiagram{"IncompatibleFeed", "feed d.input text lines.txt\nrun\n", 3, "(accepts Float64)"},
-        BadDiagram{"InputFedTwice", "feed d.input float64 ramp.csv\nconnect d.output d.input\nrun\n", 4,
-                   "already connected"},
+        BadDiagram{"InputFedTwice", "feed d.input float64 ramp.csv\nfeed d.input float64 ramp.csv\nrun\n", 4,
+                   "d.input is already fed by the feed on line 3 ("},
+        BadDiagram{"InputFedAndConnected", "feed d.input float64 ramp.csv\nconnect d.output d.input\nrun\n", 4,
+                   "d.input is already fed by the feed on line 3 ("},
+        BadDiagram{"RefusedCount", "component m MaxMinMeanforMultipleSignals\nset m.n_input_signal -5\nrun\n", 4,
+                   "m.n_input_signal \"-5\" refused: component m: n_input_signal must lie between 0 and"},
         BadDiagram{"OutputRecordedTwice", "\n# again\nrecord d.output out/e.csv\nrun\n", 5,
                    "d.output is already recorded on line 2"},
         BadDiagram{"OneFileSpelledTwice", "component e UnitDelay\nrecord e.output ./out/../out/d.csv\nrun\n", 4,
@@ -257,7 +400,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "is the data file of the feed on line 3"},
         BadDiagram{"BadFeedKind", "feed d.input float32 ramp.csv\nrun\n", 3, "unknown feed kind \"float32\""},
         BadDiagram{"BadPeriod", "feed d.input float64 ramp.csv period=0\nrun\n", 3, "\"period=0\""},
-        BadDiagram{"BadRunTime", "run for -1\n", 3, "\"-1\" is not a duration"},
+        BadDiagram{"PeriodTooLarge", "feed d.input float64 ramp.csv period=99999999999999999999\nrun\n", 3,
+                   "\"period=99999999999999999999\" is too large: the period is at most 1000000000000000 microseconds"},
+        BadDiagram{"NegativeRunTime", "run for -1\n", 3, "\"-1\": the duration must be above 0 seconds"},
+        BadDiagram{"RunTimeTooLarge", "run for 1e300\n", 3, "\"1e300\" is too large: at most 1000000000 seconds"},
+        BadDiagram{"BinaryKeyword", "comp\0onent\xff e UnitDelay\nrun\n"s, 3, "unknown statement \"comp\\x00onent\\xFF\""},
+        BadDiagram{"BinaryInstanceName", "component a\0\x01" "b UnitDelay\nrun\n"s, 3,
+                   "invalid instance name \"a\\x00\\x01b\": it must begin with a letter"},
+        BadDiagram{"BinaryDataField", "feed d.input float64 binary.csv\nrun\n", 3, "binary.csv:1: \"\\x00\\x7F\" is not"},
+                BadDiagram{"HugeValueEchoedShort", "set d.delay_length " + std::string(1000000, '9') + "\nrun\n", 3,
+                   "\"" + std::string(80, '9') + "... (1000000 bytes)\" does not fit d.delay_length"},
         BadDiagram{"StatementAfterRun", "run\nset d.delay_length 2\n", 4, "\"set\" after run"},
         BadDiagram{"NoRun", "set d.delay_length 2\n", 3, "the diagram has no run statement"},
         BadDiagram{"UnclosedQuote", "set d.delay_length \"2\nrun\n", 3, "lacks its closing quote"}),
