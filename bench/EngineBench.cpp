@@ -16,18 +16,8 @@
 #include "DozeruEngine.h"
 #include "DozeruHostModules.h"
 #include "DozeruPackage.h"
+#include "HeapAllocationCount.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,10 +79,10 @@ void BM_UnitDelayThroughput(benchmark::State& state) {
         engine.Start();
         for (long i = 0; i < 1000; ++i) source.Write(0, sample);  // warm-up: first-step allocations
         while (received.load(std::memory_order_acquire) < 1000) std::this_thread::yield();
-        const long before = g_allocations.load();
+        const long before = bench::heapAllocations.load();
         for (long i = 0; i < Samples; ++i) source.Write(0, sample);
         while (received.load(std::memory_order_acquire) < 1000 + Samples) std::this_thread::yield();
-        allocationsPerRun = g_allocations.load() - before;
+        allocationsPerRun = bench::heapAllocations.load() - before;
         engine.Stop();
     }
     state.SetItemsProcessed(state.iterations() * Samples);

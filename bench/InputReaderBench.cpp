@@ -22,18 +22,8 @@
 #include "DODOReport.h"
 #include "DozeruEngine.h"
 #include "DozeruHostModules.h"
+#include "HeapAllocationCount.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -186,13 +176,13 @@ void BM_ReadingThroughput(benchmark::State& state) {
         diagram.sampled.Write(0, sample);
         for (long i = 0; i < WarmUp; ++i) diagram.trigger.Write(0, sample);
         while (received.load(std::memory_order_acquire) < WarmUp) std::this_thread::yield();
-        const long before = g_allocations.load();
+        const long before = bench::heapAllocations.load();
         for (long i = 0; i < Readings; ++i) {
             diagram.trigger.Write(0, sample);
             if (i % 64 == 0) diagram.sampled.Write(0, sample);
         }
         while (received.load(std::memory_order_acquire) < WarmUp + Readings) std::this_thread::yield();
-        allocationsPerRun = g_allocations.load() - before;
+        allocationsPerRun = bench::heapAllocations.load() - before;
         diagram.engine.Stop();
     }
     state.SetItemsProcessed(state.iterations() * Readings);

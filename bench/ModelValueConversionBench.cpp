@@ -41,17 +41,21 @@ void BM_ModelToElement(benchmark::State& state, TypeID_Value code) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 
-void BM_MemcpyReference(benchmark::State& state) {
+// std::memcpy of the same bytes in the same direction, the reference of code 1000.
+void BM_MemcpyReference(benchmark::State& state, bool toModel) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   Buffers buffers(count);
+  void* destination = toModel ? static_cast<void*>(buffers.model.data()) : buffers.element.data();
+  const void* source = toModel ? static_cast<const void*>(buffers.element.data()) : buffers.model.data();
   for (auto _ : state) {
-    std::memcpy(buffers.model.data(), buffers.element.data(), count * sizeof(double));
+    std::memcpy(destination, source, count * sizeof(double));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 
-BENCHMARK(BM_MemcpyReference)->Arg(1)->Arg(1024);
+BENCHMARK_CAPTURE(BM_MemcpyReference, toModel, true)->Arg(1)->Arg(1024);
+BENCHMARK_CAPTURE(BM_MemcpyReference, toElement, false)->Arg(1)->Arg(1024);
 BENCHMARK_CAPTURE(BM_ElementToModel, float64, TypeID_Float64)->Arg(1)->Arg(1024);
 BENCHMARK_CAPTURE(BM_ModelToElement, float64, TypeID_Float64)->Arg(1)->Arg(1024);
 BENCHMARK_CAPTURE(BM_ElementToModel, float32, TypeID_Float32)->Arg(1)->Arg(1024);

@@ -23,6 +23,13 @@ constexpr std::int32_t kChannelSeqChars = 4;
 
 std::string sizeText(std::int64_t value) { return std::to_string(value); }
 
+// "Input [X]" or "Output [X]", built only for a report (the per-reading path makes no text).
+struct PortName {
+  const char* kind;
+  const std::string& name;
+  std::string text() const { return std::string(kind) + " [" + name + "]"; }
+};
+
 // A companion value into the model, when the port has that companion.
 template <class T>
 void companionToModel(const ModelInputInfo* io, TypeID_Value code, T value) {
@@ -44,16 +51,16 @@ std::int64_t modelBytes(const TModelIOInfo& io) {
 }
 
 // Checks that an image of the header's shape fits both its pixel buffer and the model's image
-// port; `what` names the port ("Input [Cam_IplImage]").
-void checkImageFits(const _IplImage& header, std::int64_t portBytes, const std::string& what) {
+// port.
+void checkImageFits(const _IplImage& header, std::int64_t portBytes, const PortName& port) {
   const std::int64_t k = header.nChannels, w = header.width, h = header.height, s = header.widthStep;
   const std::int64_t bufferBytes = k * s * h;
   if (s < w || bufferBytes > header.imageSize || header.imageData == nullptr)
-    refuse(what + ": a planar image of " + sizeText(k) + " channels x " + sizeText(h) + " rows x " + sizeText(s) +
+    refuse(port.text() + ": a planar image of " + sizeText(k) + " channels x " + sizeText(h) + " rows x " + sizeText(s) +
            " bytes per row (width " + sizeText(w) + ") needs " + sizeText(bufferBytes) +
            " bytes, its pixel buffer holds " + sizeText(header.imageData ? header.imageSize : 0));
   if (k * w * h > portBytes)
-    refuse(what + ": an image of " + sizeText(k) + " x " + sizeText(w) + " x " + sizeText(h) + " = " +
+    refuse(port.text() + ": an image of " + sizeText(k) + " x " + sizeText(w) + " x " + sizeText(h) + " = " +
            sizeText(k * w * h) + " bytes exceeds the model port's " + sizeText(portBytes) + " bytes");
 }
 
@@ -75,13 +82,13 @@ void dodo_GaussianNoiseGenerator::readInputs(std::int64_t, DODO::ArrayView<const
 void dodo_GaussianNoiseGenerator::readInput(const DODO::InputElt<void>& element, const ComponentInputInfo& info) {
   const std::int32_t n = element.VectorSize();
   const ModelInputInfo& data = *info.data_io;
-  const std::string what = "Input [" + info.name + "]";
+  const PortName port{"Input", info.name};
   std::int32_t sizeValue = n;
   if (info.type_id == TypeID_IplImage) {
     const _IplImage& header = *element.DataAs<_IplImage>(0);
     const std::int32_t k = header.nChannels, w = header.width, h = header.height;
     if (hasPixels(header)) {
-      checkImageFits(header, modelBytes(data), what);
+      checkImageFits(header, modelBytes(data), port);
       const unsigned char* pixels = reinterpret_cast<const unsigned char*>(header.imageData);
       unsigned char* model = static_cast<unsigned char*>(data.data);
       const std::int64_t s = header.widthStep;
@@ -96,12 +103,12 @@ void dodo_GaussianNoiseGenerator::readInput(const DODO::InputElt<void>& element,
   } else if (info.type_id == TypeID_Custom) {
     sizeValue = n / data.element_size;
     if (sizeValue < 0 || sizeValue > data.width)
-      refuse(what + ": " + sizeText(sizeValue) + " records of " + sizeText(data.element_size) +
+      refuse(port.text() + ": " + sizeText(sizeValue) + " records of " + sizeText(data.element_size) +
              " bytes exceed the model port's width of " + sizeText(data.width));
     data.convert(TypeID_Custom, element.DataPointer(), data.data, static_cast<std::size_t>(sizeValue));
   } else {
     if (n < 0 || n > data.width)
-      refuse(what + ": a vector size of " + sizeText(n) + " exceeds the model port's width of " + sizeText(data.width));
+      refuse(port.text() + ": a vector size of " + sizeText(n) + " exceeds the model port's width of " + sizeText(data.width));
     data.convert(info.type_id, element.DataPointer(), data.data, static_cast<std::size_t>(n));
   }
   companionToModel(info.size_io, TypeID_Int32, sizeValue);
@@ -125,7 +132,7 @@ void dodo_GaussianNoiseGenerator::writeOutput(std::int64_t timestamp, DODO::Outp
                                               const ComponentOutputInfo& info) {
   DODOIOElt& element = *guard.Element();
   const ModelOutputInfo& data = *info.data_io;
-  const std::string what = "Output [" + info.name + "]";
+  const PortName port{"Output", info.name};
   const std::int32_t n = companionFromModel<std::int32_t>(info.size_io, TypeID_Int32, data.width);
   element.VectorSize() = n;
   element.Timestamp() = companionFromModel<std::int64_t>(info.ts_io, TypeID_Int64, timestamp);
@@ -138,7 +145,7 @@ void dodo_GaussianNoiseGenerator::writeOutput(std::int64_t timestamp, DODO::Outp
   if (info.type_id == TypeID_IplImage) {
     _IplImage& header = *DODO::GetIOElementPointer<_IplImage>(&element, 0, true);
     if (hasPixels(header)) {
-      checkImageFits(header, modelBytes(data), what);
+      checkImageFits(header, modelBytes(data), port);
       const std::int64_t k = header.nChannels, w = header.width, h = header.height, s = header.widthStep;
       unsigned char* pixels = reinterpret_cast<unsigned char*>(header.imageData);
       const unsigned char* model = static_cast<const unsigned char*>(data.data);
@@ -150,7 +157,7 @@ void dodo_GaussianNoiseGenerator::writeOutput(std::int64_t timestamp, DODO::Outp
     return;
   }
   if (n < 0 || n > data.width)
-    refuse(what + ": a vector size of " + sizeText(n) + " from its size port lies outside 0 to the width of " +
+    refuse(port.text() + ": a vector size of " + sizeText(n) + " from its size port lies outside 0 to the width of " +
            sizeText(data.width));
   unsigned char* items = DODO::GetIOElementPointer<unsigned char>(&element, 0, false);
   data.convert(info.type_id, items, data.data, static_cast<std::size_t>(n));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DefinitionChecks.h"
 #include "GaussianNoiseGenerator.h"
 #include "PackageFixture.h"
 
@@ -17,6 +18,66 @@ struct Published {
   std::int32_t vectorSize, quality, misc1, misc2, misc3;
   double value;
 };
+
+// Rows by element type: the type word and the element type code, in row order.
+const std::pair<const char*, std::uint32_t> kRowTypes[] = {
+    {"int8", DODO::TypeInteger8},           {"int16", DODO::TypeInteger16},
+    {"int32", DODO::TypeInteger32},         {"int64", DODO::TypeInteger64},
+    {"uint8", DODO::TypeUnsignedInteger8},  {"uint16", DODO::TypeUnsignedInteger16},
+    {"uint32", DODO::TypeUnsignedInteger32}, {"uint64", DODO::TypeUnsignedInteger64},
+    {"float32", DODO::TypeFloat32},         {"float64", DODO::TypeFloat64},
+    {"iplimage", DODO::TypeIplImage}};
+
+TEST(GaussianNoiseDefinition, OffersRowPrototypesOnly) {
+  const DODOComponentDefinition* definition = pellmora::test::ThePackage().Find("GaussianNoiseGenerator");
+  ASSERT_NE(definition, nullptr);
+  EXPECT_STREQ(definition->version, "1.0");
+  EXPECT_EQ(definition->inputCount | definition->outputCount | definition->propertyCount | definition->actionCount, 0);
+  EXPECT_EQ(definition->priority, 128);
+  EXPECT_EQ(definition->threadingMask, 1u);
+  EXPECT_TRUE(definition->threadedDefault);
+  EXPECT_EQ(definition->actions[0].name, nullptr);
+  ASSERT_EQ(DODO::RowCount(definition->inputs), 22);
+  ASSERT_EQ(DODO::RowCount(definition->outputs), 11);
+  for (int i = 0; i < 11; ++i) {
+    const auto& [word, type] = kRowTypes[i];
+    pellmora::test::ExpectInputRow(definition->inputs[i], (std::string("i_fifo_") + word).c_str(), type,
+                                   DODO::FifoReader);
+    pellmora::test::ExpectInputRow(definition->inputs[11 + i], (std::string("i_sampling_") + word).c_str(), type,
+                                   DODO::SamplingReader);
+    const DODOOutputDefinition& output = definition->outputs[i];
+    EXPECT_EQ(output.name, std::string("o_") + word);
+    EXPECT_EQ(output.typeInfo.typeCode, type) << word;
+    EXPECT_EQ(output.vectorSize, 0) << word;
+    EXPECT_EQ(output.fifoSize, 16) << word;
+    EXPECT_EQ(output.subsampling, 1) << word;
+  }
+  // Columns: name, default as text, changeable while running, read-only, group marker.
+  struct PropertyRow {
+    const char* name;
+    const char* value;
+    int changeable, readOnly, marker;
+  };
+  const PropertyRow properties[] = {
+      {"executionMode", "Periodic", 0, 0, 0},        {"executionPeriod", "0", 0, 1, 1},
+      {"p_model_params_begin", "model_parameters", 0, 1, 0x100}, {"p_model_params_end", "true", 0, 1, 0x200},
+      {"p_bool", "false", 1, 0, 0},                  {"p_string", "", 1, 0, 0},
+      {"p_input_values_begin", "input_values", 0, 1, 0x100},     {"p_input_values_end", "true", 0, 1, 0x200},
+      {"p_force_value_of_input", "false", 0, 0, 0},  {"p_value_of_input", "0", 0, 0, 0}};
+  ASSERT_EQ(DODO::RowCount(definition->properties), 10);
+  for (int i = 0; i < 10; ++i) {
+    const DODOPropertyDefinition& row = definition->properties[i];
+    EXPECT_STREQ(row.name, properties[i].name);
+    EXPECT_EQ(row.defaultValue->ToText(), properties[i].value) << row.name;
+    EXPECT_EQ(row.flags.mustBeSet, 0) << row.name;
+    EXPECT_EQ(row.flags.changeableWhileRunning, properties[i].changeable) << row.name;
+    EXPECT_EQ(row.flags.readOnly, properties[i].readOnly) << row.name;
+    EXPECT_EQ(row.flags.choicesLocked, 1) << row.name;
+    EXPECT_EQ(row.flags.groupMarker, properties[i].marker) << row.name;
+  }
+  EXPECT_EQ(definition->properties[0].defaultValue->AsEnum().choices,
+            "Periodic|Triggered by First Input|Periodic Sampling While Post-Processing");
+}
 
 class GaussianNoiseDiagram : public pellmora::test::DiagramTest {
  protected:

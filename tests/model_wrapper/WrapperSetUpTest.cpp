@@ -2,9 +2,11 @@
 // parameters and their setters, output buffers at Birth) and Core's handling of read results.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "DODOIplImage.h"
 #include "PackageFixture.h"
 #include "ReadResult.h"
 #include "WrapperUnderTest.h"
@@ -38,11 +40,22 @@ ModelParamInfo parameter(const char* name, int skTypeId, const char* initial, in
   return {name, k, 1, skTypeId, initial, &calls[k], setter};
 }
 
+// The image output's size (height, width) and channel sequence in the model.
+std::int32_t imageSize[2];
+char channelSeq[4];
+void imageSizeOut(TypeID_Value, void* element, const void* model, std::size_t count) {
+  std::memcpy(element, model, count * sizeof(std::int32_t));
+}
+void channelSeqOut(TypeID_Value, void* element, const void* model, std::size_t count) {
+  std::memcpy(element, model, count);
+}
+
 SyntheticModel syntheticModel(std::vector<ModelParamInfo> params = {}) {
   SyntheticModel model;
   model.inputs = {input("C", 2, SkType_Single), input("A", 0, SkType_Double), input("B", 1, SkType_Boolean)};
   model.outputs = {output("Y", 0, 3, SkType_Int16), output("Img_IplImage", 1, 1, 0),
-                   output("Img_IplImageSize", 2, 2, 0), output("Img_IplImageChannelSeq", 3, 4, 0)};
+                   {{"Img_IplImageSize", 2, 2, SkType_Int32, "int32_T", 4, imageSize, &imageSizeOut}},
+                   {{"Img_IplImageChannelSeq", 3, 4, SkType_Int8, "int8_T", 1, channelSeq, &channelSeqOut}}};
   model.params = std::move(params);
   return model;
 }
@@ -88,6 +101,34 @@ TEST_F(WrapperSetUp, OutputBuffersAtBirthByElementType) {
   EXPECT_THROW(wrapper.allocOutputBuffers_birth(), int);
   EXPECT_EQ(log.Texts(DODO::ReportErrorLevel),
             (std::vector<std::string>{"AllocOutputBuffer: Unsupported Output Type [output_name:Y] [type_id:1010]"}));
+}
+
+// Image outputs get their buffers from the model's size and channel sequence after the first
+// model step of a run, once.
+TEST_F(WrapperSetUp, ImageOutputBuffersOnceARunFromTheModelsFirstStep) {
+  WrapperUnderTest& wrapper = WrapperUnderTest::Add(engine, "wrapper", syntheticModel());
+  imageSize[0] = 3;  // height
+  imageSize[1] = 2;  // width
+  std::memcpy(channelSeq, "BGR", 3);
+  channelSeq[3] = '\0';
+  for (int run = 0; run < 2; ++run) {
+    wrapper.m_deferredBuffersAllocated = false;  // as Birth leaves it
+    log.Clear();
+    wrapper.allocOutputBuffers_deferred();
+    imageSize[1] = 99;  // a later size change is not followed within the run
+    wrapper.allocOutputBuffers_deferred();
+    EXPECT_EQ(log.Texts(DODO::ReportInformation),
+              (std::vector<std::string>{"component wrapper: AllocOutputBuffer: Img_IplImage [width:" +
+                                        std::string(run == 0 ? "2" : "99") + "] [height:3] [channel_seq:BGR]"}));
+  }
+  DODOOutput& image = wrapper.Output("Img_IplImage");
+  DODOIOElt* element = wrapper.StartWriting(image);
+  const _IplImage& header = *DODO::GetIOElementPointer<_IplImage>(element, 0, true);
+  EXPECT_EQ(header.width, 99);
+  EXPECT_EQ(header.nChannels, 3);
+  EXPECT_EQ(header.dataOrder, DODO::IplDataOrderPlane);
+  EXPECT_EQ(header.widthStep, 104);
+  wrapper.StopWriting(element, true);
 }
 
 TEST_F(WrapperSetUp, ARecordWithoutTypeWordFailsDynamic) {

@@ -30,8 +30,11 @@ class WrapperUnderTest : public dodo_GaussianNoiseGenerator {
   using dodo_GaussianNoiseGenerator::computeSkModelInputs;
   using dodo_GaussianNoiseGenerator::computeSkModelOutputs;
   using dodo_GaussianNoiseGenerator::computeSkModelProps;
+  using dodo_GaussianNoiseGenerator::doSkModelStep;
+  using dodo_GaussianNoiseGenerator::initSkModel;
   using dodo_GaussianNoiseGenerator::m_componentInputs;
   using dodo_GaussianNoiseGenerator::m_componentOutputs;
+  using dodo_GaussianNoiseGenerator::m_deferredBuffersAllocated;
   using dodo_GaussianNoiseGenerator::m_forcedInputs;
   using dodo_GaussianNoiseGenerator::m_model;
   using dodo_GaussianNoiseGenerator::m_modelInputs;
