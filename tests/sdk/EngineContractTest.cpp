@@ -71,7 +71,11 @@ TEST_P(StopWhileBlocked, EndsCoreByTheStopExceptionAndDeathStillRuns) {
     ASSERT_TRUE(engine.SetProperty(stalled, "mode", "wait"));
     engine.Connect(blocker.Output("output"), stalled.Input("input"));
     engine.Start();
-    std::this_thread::sleep_for(50ms);
+    // Stopped once its Core has begun: the call it blocks in (or is about to) must end it.
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         Record("blocker").coresEntered == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
     engine.Stop();
     EXPECT_EQ(Record("blocker").births, 1);
     EXPECT_EQ(Record("blocker").stopExceptions, 1);
