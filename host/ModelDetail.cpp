@@ -31,31 +31,47 @@ int RowIndex(const Row* table, const std::string& rowName) {
     return -1;
 }
 
-// "  [made by Dynamic]" for an object of a prototype row, "  [standard]" for a property of no row.
+const char* const MadeByDynamic = "  [made by Dynamic]";
+
+// MadeByDynamic for an object of a prototype row, "  [standard]" for a property of no row.
 template <class Row>
 const char* Origin(const Row* table, std::int32_t createdRows, const std::string& rowName) {
     const int row = RowIndex(table, rowName);
     if (row < 0) return "  [standard]";
-    return createdRows >= 0 && row >= createdRows ? "  [made by Dynamic]" : "";
+    return createdRows >= 0 && row >= createdRows ? MadeByDynamic : "";
 }
 
-void PrintInstance(const DODOComponent& component, std::ostream& out) {
+enum class Objects { All, MadeByDynamicOnly };
+
+void PrintObjects(const DODOComponent& component, Objects which, std::ostream& out) {
     const DODOComponentDefinition& model = component.Definition();
-    out << "An instance with the default values, as a diagram gets it:\n";
-    for (const auto& input : component.Inputs())
-        out << "  input     " << std::left << std::setw(24) << input->ShortName() << std::setw(18)
-            << input->Filter().name << ReaderKindName(input->ReaderKind())
-            << Origin(model.inputs, model.inputCount, input->RowName()) << "\n";
-    for (const auto& output : component.Outputs())
-        out << "  output    " << std::left << std::setw(24) << output->ShortName() << std::setw(18)
-            << DODO::TypeName(output->TypeCode()) << "vector size " << output->RowVectorSize()
-            << Origin(model.outputs, model.outputCount, output->RowName()) << "\n";
-    for (const auto& property : component.Properties())
-        out << "  property  " << std::left << std::setw(24) << property->ShortName() << std::setw(18)
-            << DODOPropertyValue::KindName(property->GetKind()) << "value " << DefaultText(property->Value()) << "; "
-            << FlagsText(property->Flags(), property->GetKind())
-            << Origin(model.properties, model.propertyCount, property->RowName()) << "\n";
+    auto shown = [which](const char* origin) { return which == Objects::All || origin == MadeByDynamic; };
+    for (const auto& input : component.Inputs()) {
+        const char* origin = Origin(model.inputs, model.inputCount, input->RowName());
+        if (shown(origin))
+            out << "  input     " << std::left << std::setw(24) << input->ShortName() << std::setw(18)
+                << input->Filter().name << ReaderKindName(input->ReaderKind()) << origin << "\n";
+    }
+    for (const auto& output : component.Outputs()) {
+        const char* origin = Origin(model.outputs, model.outputCount, output->RowName());
+        if (shown(origin))
+            out << "  output    " << std::left << std::setw(24) << output->ShortName() << std::setw(18)
+                << DODO::TypeName(output->TypeCode()) << "vector size " << output->RowVectorSize() << origin << "\n";
+    }
+    for (const auto& property : component.Properties()) {
+        const char* origin = Origin(model.properties, model.propertyCount, property->RowName());
+        if (shown(origin))
+            out << "  property  " << std::left << std::setw(24) << property->ShortName() << std::setw(18)
+                << DODOPropertyValue::KindName(property->GetKind()) << "value " << DefaultText(property->Value())
+                << "; " << FlagsText(property->Flags(), property->GetKind()) << origin << "\n";
+    }
 }
+
+// The instances' reports (a refused trial value, say) are not what a listing is about.
+struct LogSilenced {
+    LogSilenced() { DODO::SetLogToStandardError(false); }
+    ~LogSilenced() { DODO::SetLogToStandardError(true); }
+};
 
 // Values other than the default worth trying for a model's own property: the other choices of an
 // enumeration, the other boolean, the next integer. Other kinds are not tried.
@@ -116,16 +132,23 @@ bool PrintModel(const Package& package, const std::string& modelName, std::ostre
     DODOComponentDefinition* model = package.Find(modelName);
     if (model == nullptr) return false;
     PrintDefinition(*model, out);
-    // The instances' reports (a refused trial value, say) are not what the listing is about.
-    struct LogSilenced {
-        LogSilenced() { DODO::SetLogToStandardError(false); }
-        ~LogSilenced() { DODO::SetLogToStandardError(true); }
-    } silenced;
+    const LogSilenced silenced;
     Engine engine;
     const DODOComponent& defaults = engine.AddComponent(*model, "defaults");
-    PrintInstance(defaults, out);
+    out << "An instance with the default values, as a diagram gets it:\n";
+    PrintObjects(defaults, Objects::All, out);
     PrintChangingSettings(engine, *model, defaults, out);
     return true;
+}
+
+void PrintObjectsMadeByDynamic(DODOComponentDefinition& model, std::ostream& out) {
+    const LogSilenced silenced;
+    Engine engine;
+    try {
+        PrintObjects(engine.AddComponent(model, "defaults"), Objects::MadeByDynamicOnly, out);
+    } catch (...) {  // a HostError, or the -5 of a constructor that refuses its tables
+        // A model that cannot be instantiated with its defaults shows its rows only.
+    }
 }
 
 }  // namespace dozeru

@@ -8,10 +8,16 @@
 
 #include "DozeruPackage.h"
 
+struct DODOComponentDefinition;
+
 namespace dozeru {
 
 // False, printing nothing, when the package has no model of that name. Instantiates the model
 // on an engine of its own; the instance's reports are not shown.
 bool PrintModel(const Package& package, const std::string& modelName, std::ostream& out);
+
+// The inputs, outputs and properties that an instance with the default values creates from
+// prototype rows in its first Dynamic, one line each; nothing when it cannot be instantiated.
+void PrintObjectsMadeByDynamic(DODOComponentDefinition& model, std::ostream& out);
 
 }  // namespace dozeru

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DODODefinitions.h"
+#include "ModelDetail.h"
 
 namespace dozeru {
 
@@ -81,7 +82,10 @@ void PrintDefinition(const DODOComponentDefinition& definition, std::ostream& ou
 }
 
 void PrintModels(const Package& package, std::ostream& out) {
-    for (const DODOComponentDefinition* model : package.Definitions()) PrintDefinition(*model, out);
+    for (DODOComponentDefinition* model : package.Definitions()) {
+        PrintDefinition(*model, out);
+        PrintObjectsMadeByDynamic(*model, out);
+    }
 }
 
 }  // namespace dozeru

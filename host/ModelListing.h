@@ -25,7 +25,8 @@ void PrintDefinition(const DODOComponentDefinition& model, std::ostream& out);
 
 // Prints every model: version, threading mask, inputs (name, type filter, reader kind),
 // outputs (name, type, vector size) and properties (name, kind, default, flags). Rows beyond a
-// definition's count are prototypes that the component creates by name.
+// definition's count are prototypes that the component creates by name; the objects that an
+// instance with the default values creates from them in its first Dynamic follow.
 void PrintModels(const Package& package, std::ostream& out);
 
 }  // namespace dozeru

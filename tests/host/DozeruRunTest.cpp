@@ -332,6 +332,22 @@ TEST(DozeruListTest, ShowsOneModelInFull) {
     }
 }
 
+// The plain listing shows, under each model's rows, what a default instance's Dynamic makes.
+TEST(DozeruListTest, ShowsWhatDynamicMakesUnderEachModel) {
+    const DozeruResult result = RunDozeru({"list", "--package", Package});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::size_t model = result.output.find("GaussianNoiseGenerator  version 1.0");
+    ASSERT_NE(model, std::string::npos) << result.output;
+    std::size_t at = model;
+    for (const char* line : {"input     Covariance              Float64           FifoReader  [made by Dynamic]",
+                             "input     SampleHz                Float64           SamplingReader  [made by Dynamic]",
+                             "output    GaussianNoise           Float64           vector size 0  [made by Dynamic]"}) {
+        at = result.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << result.output.substr(model);
+        if (at == std::string::npos) break;
+    }
+}
+
 // Bad diagrams. Columns: what is wrong; the diagram's lines after the two common ones
 // ("component d UnitDelay", "record d.output out/d.csv"); the line the error names; a
 // fragment of the error text.
