@@ -1,12 +1,10 @@
 // dozeru: the command-line host. Lists the models of a package and runs diagram files.
-#include <unistd.h>
-
-#include <climits>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "DiagramFile.h"
+#include "DefaultPackage.h"
 #include "DiagramRunner.h"
 #include "DozeruEngine.h"
 #include "DozeruPackage.h"
@@ -59,18 +57,8 @@ const char* const RunUsage =
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
     "130 interrupted.\n";
 
-// The package built beside this executable: <build>/package/libPellmora.so.
-std::string DefaultPackagePath() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "libPellmora.so";
-    std::string exe(path, static_cast<std::size_t>(length));
-    const std::string hostDir = exe.substr(0, exe.find_last_of('/'));
-    return hostDir.substr(0, hostDir.find_last_of('/')) + "/package/libPellmora.so";
-}
-
 int List(int argc, char** argv) {
-    std::string packagePath = DefaultPackagePath();
+    std::string packagePath = dozeru::DefaultPackagePath();
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--package") == 0 && i + 1 < argc) {
             packagePath = argv[++i];
@@ -118,7 +106,7 @@ int Run(int argc, char** argv) {
     }
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
-        dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
+        dozeru::DiagramRunner runner(diagram, packagePath, dozeru::DefaultPackagePath());
         dozeru::CatchInterrupt();
         return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted());
     } catch (const std::runtime_error& e) {  // DiagramError, or HostError for --package

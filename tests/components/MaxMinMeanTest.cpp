@@ -257,6 +257,13 @@ TEST_P(SignalsRefusedCount, IsRefusedInDynamicAndKeepsTheComponentFromStarting) 
     EXPECT_EQ(InputNames(stats), SignalNames(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, SignalsRefusedCount, ::testing::Values(-1L, -2147483648L, 4294967297L));
+std::vector<long> RefusedCounts() {
+    std::vector<long> counts = {-1L, -2147483648L};
+    // Beyond 32 bits, where the host's integer (long) holds it; on Windows the host refuses the text.
+    if (sizeof(long) > 4) counts.push_back(static_cast<long>(4294967297LL));
+    return counts;
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, SignalsRefusedCount, ::testing::ValuesIn(RefusedCounts()));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "DODOGuards.h"
 #include "DODOIplImage.h"
@@ -129,10 +130,10 @@ TEST_F(StaticImageDiagram, DefaultsGiveA640By480GreyImageOfZerosEveryTenthOfASec
     EXPECT_LE(all[1].timestamp, all[2].timestamp);
 }
 
-// The first wake time is 0: with a period of an hour, the first image still comes at once.
+// The first wake time is 0: with a period of half an hour, the first image still comes at once.
 TEST_F(StaticImageDiagram, TheFirstImageComesAtOnce) {
     Build();
-    Set(*gen, "pPeriod", "3600000000");
+    Set(*gen, "pPeriod", "1800000000");
     Collect();
     engine.Start();
     ExpectImages(1);
@@ -252,14 +253,21 @@ TEST_P(StaticImageRefusedSize, StopsInBirthWithAClearText) {
     EXPECT_EQ(images.Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, StaticImageRefusedSize,
-    ::testing::Values(SizeCase{"GRAY", "0", "480", "X_pixels must be at least 1 (it is 0)"},
-                      SizeCase{"RGB", "640", "-2", "Y_pixels must be at least 1 (it is -2)"},
-                      SizeCase{"RGB", "50000", "50000", "an image of 50000 x 50000 BGR pixels holds more than 2147483647 bytes"},
-                      // 46337 × 46340 pixel bytes fit in 2^31 - 1, but not once each row is padded to 46344.
-                      SizeCase{"GRAY", "46337", "46340", "an image of 46337 x 46340 GRAY pixels holds more than"},
-                      SizeCase{"GRAY", "3000000000", "1", "an image of 3000000000 x 1 GRAY pixels holds more than"}));
+std::vector<SizeCase> RefusedSizes() {
+    std::vector<SizeCase> cases = {
+        SizeCase{"GRAY", "0", "480", "X_pixels must be at least 1 (it is 0)"},
+        SizeCase{"RGB", "640", "-2", "Y_pixels must be at least 1 (it is -2)"},
+        SizeCase{"RGB", "50000", "50000", "an image of 50000 x 50000 BGR pixels holds more than 2147483647 bytes"},
+        // 46337 × 46340 pixel bytes fit in 2^31 - 1, but not once each row is padded to 46344.
+        SizeCase{"GRAY", "46337", "46340", "an image of 46337 x 46340 GRAY pixels holds more than"}};
+    // A width beyond 32 bits, where the host's integer (long) holds one; on Windows the host
+    // refuses such a text.
+    if (sizeof(long) > 4)
+        cases.push_back(SizeCase{"GRAY", "3000000000", "1", "an image of 3000000000 x 1 GRAY pixels holds more than"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StaticImageRefusedSize, ::testing::ValuesIn(RefusedSizes()));
 
 TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOtherSettingsStayFixed) {
     Build();

@@ -1,0 +1,12 @@
+#pragma once
+// Where `dozeru` finds the package when none is named: the Pellmora package of the same build.
+
+#include <string>
+
+namespace dozeru {
+
+// Linux: <build>/package/libPellmora.so beside <build>/host/dozeru. Windows: Pellmora.dll in
+// the folder of dozeru.exe.
+std::string DefaultPackagePath();
+
+}  // namespace dozeru
