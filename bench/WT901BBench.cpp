@@ -64,9 +64,9 @@ void Receiver(benchmark::State& state) {
     const std::uint64_t allocationsBefore = g_allocations.load();
     for (auto _ : state) {
         receiver->Append(group.data(), group.size());
-        const wt::WT901BReceiver::Group walked = receiver->NextGroup();
-        for (std::size_t i = 0; i < walked.count; ++i) DecodePacket(walked.types[i], receiver->Packet(walked, i));
-        receiver->Consume(walked);
+        for (auto walked = receiver->NextGroup(); !walked.Empty(); walked = receiver->NextGroup())
+            for (std::size_t i = 0; i < walked.count; ++i) DecodePacket(walked.types[i], receiver->Packet(walked, i));
+        receiver->Consume();
     }
     SetCounters(state, group.size(), g_allocations.load() - allocationsBefore);
     if (receiver->BufferedBytes() != 0) state.SkipWithError("the decoder fell behind the stream");

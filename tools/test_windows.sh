@@ -30,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # One wine server for the whole run: each test program then starts in a fraction of a second.
-"$wineserver" --persistent
+"$wineserver" --persistent 2>/dev/null || true  # or one already runs for this prefix
 
 # The Linux scanner simulator on a pseudo-terminal, seen by the Windows programs as COM9.
 com_port=COM9

@@ -9,6 +9,7 @@ static_assert(WT901BReceiver::Capacity <= 0xFFFF, "the buffered byte count is 16
 void WT901BReceiver::Reset() {
     m_synchronised = false;
     m_count = 0;
+    m_walked = 0;
 }
 
 std::size_t WT901BReceiver::Append(const std::uint8_t* bytes, std::size_t size) {
@@ -30,11 +31,12 @@ std::size_t WT901BReceiver::Append(const std::uint8_t* bytes, std::size_t size) 
 
 WT901BReceiver::Group WT901BReceiver::NextGroup() {
     Group group;
-    if (!m_synchronised && !Resynchronise()) return group;
+    if (m_walked == 0 && !m_synchronised && !Resynchronise()) return group;
 
-    std::size_t position = 0;
+    group.offset = m_walked;
+    std::size_t position = m_walked;
     while (m_count - position >= PacketSize && IsForeignPacket(position)) position += PacketSize;
-    group.skippedBytes = static_cast<std::uint16_t>(position);
+    group.skippedBytes = static_cast<std::uint16_t>(position - m_walked);
 
     for (std::uint8_t type : WalkOrder) {
         if (m_count - position >= PacketSize && checkPacket(position, type)) {
@@ -42,15 +44,16 @@ WT901BReceiver::Group WT901BReceiver::NextGroup() {
             position += PacketSize;
         }
     }
+    m_walked = static_cast<std::uint16_t>(position);
     return group;
 }
 
-void WT901BReceiver::Consume(const Group& group) {
-    const std::size_t consumed = group.ConsumedBytes();
-    if (consumed == 0)
+void WT901BReceiver::Consume() {
+    if (m_walked == 0)
         m_synchronised = false;
     else
-        DropFront(consumed);
+        DropFront(m_walked);
+    m_walked = 0;
 }
 
 void WT901BReceiver::DropFront(std::size_t bytes) {

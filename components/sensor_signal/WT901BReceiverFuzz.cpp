@@ -1,7 +1,8 @@
 // libFuzzer target of the WT901B receiver: the input is cut into samples (a length byte, then the
 // bytes; lengths from 128 on count in units of 128 bytes, so samples larger than the receive
-// buffer occur), and every decoding step is checked: the buffer stays within its capacity, every
-// walked packet passes the packet test and the walk keeps its type order.
+// buffer occur), and every decoding step is checked: the buffer stays within its capacity, the
+// walks follow one another, every walked packet passes the packet test, each walk keeps its type
+// order and the step drops exactly the walked bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,18 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += sample;
         size -= sample;
 
-        const wt::WT901BReceiver::Group group = receiver.NextGroup();
-        Require(receiver.BufferedBytes() <= wt::WT901BReceiver::Capacity);
-        Require(group.ConsumedBytes() <= receiver.BufferedBytes());
-        for (std::size_t i = 0; i < group.count; ++i) {
-            Require(receiver.checkPacket(group.skippedBytes + i * wt::PacketSize, group.types[i]));
-            const std::uint8_t* packet = receiver.Packet(group, i);
-            Require(i == 0 || WalkIndex(group.types[i - 1]) < WalkIndex(group.types[i]));
-            volatile double sink = wt::DecodeAcceleration(packet).x + wt::DecodeQuaternion(packet)[3] +
-                                   static_cast<double>(wt::DecodeTime(packet).epochMilliseconds);
-            (void)sink;
+        std::size_t walked = 0;
+        for (auto group = receiver.NextGroup(); !group.Empty(); group = receiver.NextGroup()) {
+            Require(group.offset == walked);
+            walked += group.ConsumedBytes();
+            Require(walked <= receiver.BufferedBytes());
+            for (std::size_t i = 0; i < group.count; ++i) {
+                const std::size_t position = group.offset + group.skippedBytes + i * wt::PacketSize;
+                Require(receiver.checkPacket(position, group.types[i]));
+                const std::uint8_t* packet = receiver.Packet(group, i);
+                Require(i == 0 || WalkIndex(group.types[i - 1]) < WalkIndex(group.types[i]));
+                volatile double sink = wt::DecodeAcceleration(packet).x + wt::DecodeQuaternion(packet)[3] +
+                                       static_cast<double>(wt::DecodeTime(packet).epochMilliseconds);
+                (void)sink;
+            }
         }
-        receiver.Consume(group);
+        Require(receiver.BufferedBytes() <= wt::WT901BReceiver::Capacity);
+        const std::size_t before = receiver.BufferedBytes();
+        receiver.Consume();
+        Require(receiver.BufferedBytes() == before - walked);
     }
     return 0;
 }

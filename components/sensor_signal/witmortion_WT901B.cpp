@@ -1,10 +1,12 @@
 // WT901B: decodes the serial byte stream of a WT901B inertial sensor (unsigned 8-bit samples on
 // "serial_input") into date, time of day, acceleration, temperature, angles, magnetic field,
 // port data, air pressure and quaternion, one output each. Every output carries the timestamp of
-// the input sample of the step that decoded it. Each step decodes at most one packet of each
-// type, in the sensor's sending order, from the head of the receive buffer (WT901BReceiver).
+// the input sample of the step that decoded it. Each step walks the receive buffer from its head
+// through the packet types in the sensor's sending order, one packet of each type per walk, and
+// walks again for as long as a walk consumes packets, so that it decodes every complete group the
+// buffer holds (WT901BReceiver) and never falls behind the stream.
 // Faults in the stream are dropped silently, and a valid packet of a type the walk does not know
-// is consumed at the head without outputs; a receive buffer that overflows drops its oldest
+// is consumed at the start of a walk without outputs; a receive buffer that overflows drops its oldest
 // bytes and warns once per run.
 #include <array>
 #include <cstddef>
@@ -113,11 +115,10 @@ void WT901B::Core() {
         }
     }
 
-    const wt901b::WT901BReceiver::Group group = m_receiver.NextGroup();
     const std::int64_t timestamp = input->Timestamp();
-    for (std::size_t i = 0; i < group.count; ++i)
-        Publish(group.types[i], m_receiver.Packet(group, i), timestamp);
-    m_receiver.Consume(group);
+    for (auto group = m_receiver.NextGroup(); !group.Empty(); group = m_receiver.NextGroup())
+        for (std::size_t i = 0; i < group.count; ++i) Publish(group.types[i], m_receiver.Packet(group, i), timestamp);
+    m_receiver.Consume();
 }
 
 void WT901B::Publish(std::uint8_t type, const std::uint8_t* packet, std::int64_t timestamp) {

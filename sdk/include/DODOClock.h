@@ -5,14 +5,12 @@
 
 namespace DODO {
 
-// Engine time in microseconds. The two flags are accepted for interface compatibility and do
-// not change the result.
+// Engine time in microseconds: the clock of the engine whose module runs on this thread, or, on a
+// thread no engine runs, of the engine started last. The two flags are accepted for interface
+// compatibility and do not change the result.
 std::int64_t CurrentTime(bool precise = true, bool engineTime = true);
 
 // Microseconds of the monotonic clock (steady_clock), for component-local time bases.
 std::int64_t MonotonicMicroseconds();
-
-// Sets the engine clock's origin to now (called when a diagram starts).
-void ResetEngineClock();
 
 }  // namespace DODO

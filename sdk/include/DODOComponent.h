@@ -5,7 +5,7 @@
 // Core in the thread of the writer that publishes to one of its inputs (sequential).
 
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 #include "DODODefinitions.h"
 #include "DODOModule.h"
@@ -50,11 +50,11 @@ private:
     friend class dozeru::Engine;
 
     template <class Object, class Row, class Make>
-    Object& Declare(std::vector<std::unique_ptr<Object>>& objects, const Row* table, const char* call,
+    Object& Declare(DODONamedObjects<Object>& objects, const Row* table, const char* call,
                     const char* rowName, const char* instanceName, Make make);
     void RemoveUndeclared();
     template <class Object>
-    void RemoveUndeclaredOf(std::vector<std::unique_ptr<Object>>& objects);
+    void RemoveUndeclaredOf(DODONamedObjects<Object>& objects);
 
     DODOComponentDefinition& m_definition;
     bool m_inDynamic = false;
@@ -62,8 +62,8 @@ private:
     bool m_halted = false;        // sequential run ended in error; guarded by m_sequentialLock
     // Objects created by NewInput/NewOutput/NewProperty, and which of them the running Dynamic
     // declared again.
-    std::vector<const void*> m_dynamicObjects;
-    std::vector<const void*> m_declaredObjects;
+    std::unordered_set<const void*> m_dynamicObjects;
+    std::unordered_set<const void*> m_declaredObjects;
 };
 
 // Declares, inside a component class, what the host asks of it: the definition record, its four

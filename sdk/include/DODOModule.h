@@ -15,6 +15,7 @@
 
 #include "DODOIOElt.h"
 #include "DODOInput.h"
+#include "DODONamedObjects.h"
 #include "DODOOutput.h"
 #include "DODOProperty.h"
 
@@ -51,9 +52,9 @@ public:
     DODOInput* FindInput(const char* name);
     DODOOutput* FindOutput(const char* name);
     DODOProperty* FindProperty(const char* name);
-    const std::vector<std::unique_ptr<DODOInput>>& Inputs() const { return m_inputs; }
-    const std::vector<std::unique_ptr<DODOOutput>>& Outputs() const { return m_outputs; }
-    const std::vector<std::unique_ptr<DODOProperty>>& Properties() const { return m_properties; }
+    const std::vector<std::unique_ptr<DODOInput>>& Inputs() const { return m_inputs.Items(); }
+    const std::vector<std::unique_ptr<DODOOutput>>& Outputs() const { return m_outputs.Items(); }
+    const std::vector<std::unique_ptr<DODOProperty>>& Properties() const { return m_properties.Items(); }
 
     // Reading: the element the input's reader kind picks, held until StopReading (or the next
     // StartReading of the same input). Threaded: waits as the kind says, throws the stop
@@ -131,9 +132,9 @@ protected:
     DODOOutput& AddOutput(std::unique_ptr<DODOOutput> output);
     DODOProperty& AddProperty(std::unique_ptr<DODOProperty> property);
 
-    std::vector<std::unique_ptr<DODOInput>> m_inputs;
-    std::vector<std::unique_ptr<DODOOutput>> m_outputs;
-    std::vector<std::unique_ptr<DODOProperty>> m_properties;
+    DODONamedObjects<DODOInput> m_inputs;
+    DODONamedObjects<DODOOutput> m_outputs;
+    DODONamedObjects<DODOProperty> m_properties;
 
 private:
     friend class dozeru::Engine;

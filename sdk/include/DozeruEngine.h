@@ -75,6 +75,8 @@ public:
     // buffers under it (HostSource::Write is called from threads the engine does not own).
     void BeginHostWrite() { m_hostWriters.fetch_add(1, std::memory_order_acq_rel); }
     void EndHostWrite() { m_hostWriters.fetch_sub(1, std::memory_order_acq_rel); }
+    // This engine's clock: microseconds since its last Start (each engine has its own origin).
+    std::int64_t Now() const;
     void WaitUntil(std::int64_t engineTime);
     void ModuleFailed(DODOModule& module);
     static Engine* Constructing();
@@ -97,6 +99,7 @@ private:
 
     bool m_running = false;
     std::atomic<bool> m_stopping{false};
+    std::atomic<std::int64_t> m_clockOrigin;
     std::atomic<std::uint64_t> m_activity{0};
     std::atomic<int> m_hostWriters{0};
     mutable std::mutex m_stateLock;

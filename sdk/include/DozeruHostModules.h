@@ -19,7 +19,7 @@ public:
     HostSource(const std::string& name, std::uint64_t typeCode, std::int32_t vectorSize, std::int32_t fifoSize,
                Engine& engine);
 
-    DODOOutput& Out() { return *m_outputs.front(); }
+    DODOOutput& Out() { return m_outputs[0]; }
 
     // Publishes one element of `count` items copied from `items` (the output's item size each),
     // stamped with `timestamp` (0: the time of issue). Waits while the FIFO is full; throws the
@@ -63,7 +63,7 @@ public:
     // A probe for elements of `typeCode`; the engine connects it to its output.
     HostProbe(const std::string& name, std::uint64_t typeCode, std::int32_t readerKind, Engine& engine);
 
-    DODOInput& In() { return *m_inputs.front(); }
+    DODOInput& In() { return m_inputs[0]; }
 
     // Replaces collection: the callback sees each element on the probe's thread instead.
     void SetCallback(Callback callback) { m_callback = std::move(callback); }

@@ -66,7 +66,7 @@ DODOComponent::DODOComponent(const char* instanceName, DODOComponentDefinition& 
 DODOComponent::~DODOComponent() = default;
 
 template <class Object, class Row, class Make>
-Object& DODOComponent::Declare(std::vector<std::unique_ptr<Object>>& objects, const Row* table, const char* call,
+Object& DODOComponent::Declare(DODONamedObjects<Object>& objects, const Row* table, const char* call,
                                const char* rowName, const char* instanceName, Make make) {
     const std::string rowText = rowName ? rowName : "";
     const char* name = instanceName ? instanceName : rowText.c_str();
@@ -77,28 +77,24 @@ Object& DODOComponent::Declare(std::vector<std::unique_ptr<Object>>& objects, co
         Error(callText + ". The instance name [" + name +
               "] is not valid: it must begin with a letter followed by letters, digits or underscores.");
 
-    auto existing = std::find_if(objects.begin(), objects.end(),
-                                 [&](const auto& object) { return std::strcmp(object->ShortName(), name) == 0; });
-    if (existing != objects.end()) {
-        const void* old = existing->get();
-        const bool dynamic = std::find(m_dynamicObjects.begin(), m_dynamicObjects.end(), old) != m_dynamicObjects.end();
-        if (!dynamic) Error(callText + ". An object named [" + name + "] already exists.");
-        if ((*existing)->RowName() == rowText) {
-            m_declaredObjects.push_back(old);
-            return **existing;
+    if (Object* existing = objects.Find(name)) {
+        if (m_dynamicObjects.count(existing) == 0) Error(callText + ". An object named [" + name + "] already exists.");
+        if (existing->RowName() == rowText) {
+            m_declaredObjects.insert(existing);
+            return *existing;
         }
         // Declared again from another row: replaced in place.
-        m_dynamicObjects.erase(std::remove(m_dynamicObjects.begin(), m_dynamicObjects.end(), old),
-                               m_dynamicObjects.end());
-        *existing = make(*row, name);
-        m_dynamicObjects.push_back(existing->get());
-        m_declaredObjects.push_back(existing->get());
-        return **existing;
+        m_dynamicObjects.erase(existing);
+        m_declaredObjects.erase(existing);
+        Object& replacement = objects.Replace(*existing, make(*row, name));
+        m_dynamicObjects.insert(&replacement);
+        m_declaredObjects.insert(&replacement);
+        return replacement;
     }
-    objects.push_back(make(*row, name));
-    m_dynamicObjects.push_back(objects.back().get());
-    m_declaredObjects.push_back(objects.back().get());
-    return *objects.back();
+    Object& created = objects.Add(make(*row, name));
+    m_dynamicObjects.insert(&created);
+    m_declaredObjects.insert(&created);
+    return created;
 }
 
 DODOInput& DODOComponent::NewInput(const char* rowName, const char* instanceName) {
@@ -124,17 +120,12 @@ DODOProperty& DODOComponent::NewProperty(const char* rowName, const char* instan
 }
 
 template <class Object>
-void DODOComponent::RemoveUndeclaredOf(std::vector<std::unique_ptr<Object>>& objects) {
-    auto contains = [](const std::vector<const void*>& set, const void* object) {
-        return std::find(set.begin(), set.end(), object) != set.end();
-    };
-    const auto removed = std::stable_partition(objects.begin(), objects.end(), [&](const std::unique_ptr<Object>& o) {
-        return !contains(m_dynamicObjects, o.get()) || contains(m_declaredObjects, o.get());
+void DODOComponent::RemoveUndeclaredOf(DODONamedObjects<Object>& objects) {
+    objects.RemoveIf([&](const Object& object) {
+        if (m_dynamicObjects.count(&object) == 0 || m_declaredObjects.count(&object) != 0) return false;
+        m_dynamicObjects.erase(&object);
+        return true;
     });
-    for (auto it = removed; it != objects.end(); ++it)
-        m_dynamicObjects.erase(std::remove(m_dynamicObjects.begin(), m_dynamicObjects.end(), it->get()),
-                               m_dynamicObjects.end());
-    objects.erase(removed, objects.end());
 }
 
 void DODOComponent::RemoveUndeclared() {
@@ -157,6 +148,8 @@ void DODOComponent::CallDynamic() {
         // Already reported where it was thrown.
     } catch (const std::exception& e) {
         Report(std::string("Dynamic failed: ") + e.what(), DODO::ReportErrorLevel);
+    } catch (...) {
+        Report("Dynamic failed: an exception of unknown type ended the call", DODO::ReportErrorLevel);
     }
     m_inDynamic = false;
     if (completed) {

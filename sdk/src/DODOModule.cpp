@@ -1,20 +1,17 @@
 #include "DODOModule.h"
 
-#include <cstring>
 
 #include "DODOClock.h"
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruEngine.h"
+#include "EngineClockScope.h"
 
 namespace {
 
 template <class Object>
-Object* FindByName(const std::vector<std::unique_ptr<Object>>& objects, const char* name) {
-    if (name == nullptr) return nullptr;
-    for (const auto& object : objects)
-        if (std::strcmp(object->ShortName(), name) == 0) return object.get();
-    return nullptr;
+Object* FindByName(const DODONamedObjects<Object>& objects, const char* name) {
+    return name == nullptr ? nullptr : objects.Find(name);
 }
 
 [[noreturn]] void Unknown(const DODOModule& module, const char* what, const std::string& which) {
@@ -51,8 +48,8 @@ DODOInput& DODOModule::Input(const char* name) {
 }
 
 DODOInput& DODOModule::Input(int creationIndex) {
-    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_inputs.size())
-        return *m_inputs[static_cast<std::size_t>(creationIndex)];
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_inputs.Size())
+        return m_inputs[static_cast<std::size_t>(creationIndex)];
     Unknown(*this, "input", "#" + std::to_string(creationIndex));
 }
 
@@ -62,8 +59,8 @@ DODOOutput& DODOModule::Output(const char* name) {
 }
 
 DODOOutput& DODOModule::Output(int creationIndex) {
-    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_outputs.size())
-        return *m_outputs[static_cast<std::size_t>(creationIndex)];
+    if (creationIndex >= 0 && static_cast<std::size_t>(creationIndex) < m_outputs.Size())
+        return m_outputs[static_cast<std::size_t>(creationIndex)];
     Unknown(*this, "output", "#" + std::to_string(creationIndex));
 }
 
@@ -73,18 +70,15 @@ DODOProperty& DODOModule::Property(const char* name) {
 }
 
 DODOInput& DODOModule::AddInput(std::unique_ptr<DODOInput> input) {
-    m_inputs.push_back(std::move(input));
-    return *m_inputs.back();
+    return m_inputs.Add(std::move(input));
 }
 
 DODOOutput& DODOModule::AddOutput(std::unique_ptr<DODOOutput> output) {
-    m_outputs.push_back(std::move(output));
-    return *m_outputs.back();
+    return m_outputs.Add(std::move(output));
 }
 
 DODOProperty& DODOModule::AddProperty(std::unique_ptr<DODOProperty> property) {
-    m_properties.push_back(std::move(property));
-    return *m_properties.back();
+    return m_properties.Add(std::move(property));
 }
 
 DODOIOElt* DODOModule::StartReading(DODOInput& input) {
@@ -124,12 +118,13 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
             ring.StopWriting(element, true);
             Error(text);
         }
-        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = DODO::CurrentTime(true, true);
+        if (element->TimeOfIssue() == 0) element->TimeOfIssue() = m_engine.Now();
         if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
     }
     if (!ring.StopWriting(element, discard)) return;
     m_engine.NoteActivity();
-    // Sequential readers run their step now, in this (the writer's) thread.
+    // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
+    dozeru::detail::EngineClockScope clock(m_engine);
     for (DODOInput* reader : ring.Readers())
         if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
 }

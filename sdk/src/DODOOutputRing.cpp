@@ -81,6 +81,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     }
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
+    m_written = 0;
     m_publishedCount.store(0, std::memory_order_release);
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
@@ -102,7 +103,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
 void DODOOutputRing::ResetSlot(Slot& slot) {
     slot.element.m_ring = this;
     slot.element.m_type = m_type;
-    slot.element.m_data = slot.storage.get();
+    slot.element.m_data = slot.storage.Data();
     slot.holders = 0;
     slot.writing = false;
     slot.sequence = -1;
@@ -113,8 +114,7 @@ void DODOOutputRing::Release() {
     m_layoutFill = nullptr;
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
-        slot.storage.reset();
-        slot.storageBytes = 0;
+        slot.storage = {};
         slot.element.m_data = nullptr;
         slot.element.m_bufferSize = 0;
     }
@@ -138,13 +138,11 @@ void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Layou
 }
 
 void DODOOutputRing::ApplyLayout(Slot& slot) {
-    if (slot.storageBytes != m_layoutBytes) {
-        slot.storage.reset(new unsigned char[m_layoutBytes]());
-        slot.storageBytes = m_layoutBytes;
-    }
-    slot.element.m_data = slot.storage.get();
+    // Fresh zero pages, untouched: a FIFO of large elements costs nothing until they are written.
+    if (slot.storage.Size() != m_layoutBytes) slot.storage = dozeru::platform::ZeroedMemory(m_layoutBytes);
+    slot.element.m_data = slot.storage.Data();
     slot.element.m_bufferSize = m_layoutCapacity;
-    if (m_layoutFill) m_layoutFill(slot.storage.get());
+    if (m_layoutFill) m_layoutFill(slot.storage.Data());
     slot.layoutVersion = m_layoutVersion;
 }
 
@@ -214,11 +212,13 @@ bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
         Slot& slot = SlotOf(element);
         slot.writing = false;
         if (discard) return false;
+        // Only every subsampling-th element reaches the readers; the others hold nobody back.
+        if (++m_written % m_subsampling != 0) return false;
         slot.sequence = m_published;
         m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
         ++m_published;
         m_publishedCount.store(m_published, std::memory_order_release);
-        wakeReaders = m_readersWaiting > 0 && m_published % m_subsampling == 0;
+        wakeReaders = m_readersWaiting > 0;
     }
     // Notified outside the lock so that a woken reader does not block on it at once.
     if (wakeReaders) m_readable.notify_all();

@@ -2,6 +2,9 @@
 // The FIFO of one output: slots holding elements and their buffers, the sequence of published
 // elements, and the reading positions of the connected inputs.
 //
+// Subsampling n: of the elements the writer finishes, every n-th is published; the others are
+// freed at once, since no reader takes them.
+//
 // Sequence numbers: the n-th element published in a run has sequence n (from 0). `m_window`
 // maps the last `fifoSize` sequences to their slots. A lossless reader (FIFO, never-skipping)
 // has a cursor, the next sequence it reads; the writer never runs `fifoSize` ahead of the
@@ -23,6 +26,7 @@
 
 #include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
+#include "platform/ZeroedMemory.h"
 
 class DODOInput;
 class DODOOutput;
@@ -94,6 +98,7 @@ private:
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
     std::int64_t m_published = 0;
+    std::int64_t m_written = 0;  // elements the writer finished, every subsampling-th is published
     // Mirrors of the published count and of the number of releases, for the brief lock-free
     // spin before a reader or writer sleeps; written under the lock, read without it.
     std::atomic<std::int64_t> m_publishedCount{0};
@@ -110,8 +115,7 @@ private:
 
 struct DODOOutputRing::Slot {
     DODOIOElt element;
-    std::unique_ptr<unsigned char[]> storage;
-    std::size_t storageBytes = 0;
+    dozeru::platform::ZeroedMemory storage;
     int holders = 0;
     bool writing = false;
     std::int64_t sequence = -1;

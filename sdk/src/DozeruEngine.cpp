@@ -8,6 +8,7 @@
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
+#include "EngineClockScope.h"
 #include "LifeCycleCall.h"
 
 namespace dozeru {
@@ -56,7 +57,7 @@ struct Engine::ModuleThread {
     std::atomic<bool> finished{false};
 };
 
-Engine::Engine() = default;
+Engine::Engine() : m_clockOrigin(DODO::MonotonicMicroseconds()) {}
 
 Engine::~Engine() {
     Stop();
@@ -206,7 +207,8 @@ void Engine::Start() {
 
     m_stopping.store(false);
     m_endedInError.clear();
-    DODO::ResetEngineClock();
+    m_clockOrigin.store(DODO::MonotonicMicroseconds(), std::memory_order_relaxed);
+    detail::EngineClockScope::NoteStarted(m_clockOrigin.load(std::memory_order_relaxed));
     for (DODOOutput* output : AllOutputs()) output->Ring().Prepare(std::max(output->RowVectorSize(), 0));
 
     std::vector<DODOModule*> threaded;
@@ -234,6 +236,7 @@ void Engine::Start() {
 }
 
 void Engine::StartSequential(DODOComponent& component) {
+    detail::EngineClockScope clock(*this);
     std::lock_guard<std::mutex> lock(component.m_sequentialLock);
     if (!detail::CallReportingFailure(component, [&] { component.Birth(); })) {
         component.m_halted = true;
@@ -242,6 +245,7 @@ void Engine::StartSequential(DODOComponent& component) {
 }
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
+    detail::EngineClockScope clock(*this);
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {
@@ -292,6 +296,7 @@ void Engine::Stop() {
     // A host write that took its element before the stop is still filling it; one that starts
     // now meets the stop flag under its ring's lock (taken by WakeAll above) and throws.
     while (m_hostWriters.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    detail::EngineClockScope clock(*this);
     for (DODOComponent* component : m_sequentialComponents) {
         std::lock_guard<std::mutex> lock(component->m_sequentialLock);
         if (!detail::CallReportingFailure(*component, [&] { component->Death(); }) && !component->m_halted)
@@ -313,13 +318,19 @@ void Engine::ReleaseHostBuffers() {
     for (DODOOutput* output : AllOutputs()) output->Ring().Release();
 }
 
+std::int64_t Engine::Now() const {
+    return DODO::MonotonicMicroseconds() - m_clockOrigin.load(std::memory_order_relaxed);
+}
+
 void Engine::WaitUntil(std::int64_t engineTime) {
+    constexpr std::int64_t LongestSleep = 3600LL * 1000000;
     std::unique_lock<std::mutex> lock(m_stateLock);
     for (;;) {
         if (m_stopping.load(std::memory_order_acquire)) throw DODO::StopException;
-        const std::int64_t now = DODO::CurrentTime(true, true);
+        const std::int64_t now = Now();
         if (now >= engineTime) return;
-        const std::int64_t remaining = std::min<std::int64_t>(engineTime - now, 3600LL * 1000000);
+        // now < engineTime; compared before subtracting, so a far deadline cannot overflow.
+        const std::int64_t remaining = engineTime > now + LongestSleep ? LongestSleep : engineTime - now;
         m_clockWake.wait_for(lock, std::chrono::microseconds(remaining));
     }
 }

@@ -10,96 +10,11 @@
 #include <vector>
 
 #include "DefinitionChecks.h"
-#include "PackageFixture.h"
-#include "WT901BStream.h"
+#include "WT901BDiagram.h"
 
 namespace {
 
 using namespace pellmora::test::wt901b;
-
-const char* const OutputNames[] = {"date",       "epoch_milliseconds", "Acc_X",      "Acc_Y",       "Acc_Z",
-                                   "Angle_roll", "Angle_pitch",        "Angle_yaw",  "Magnetic_X",  "Magnetic_Y",
-                                   "Magnetic_Z", "Data0",              "Data1",      "Data2",       "Data3",
-                                   "air_pressure", "temperature",      "Quaternion"};
-
-// The outputs each decoded packet type writes, in their opening order.
-const std::map<std::uint8_t, std::vector<std::string>> OutputsOf = {
-    {0x50, {"date", "epoch_milliseconds"}},
-    {0x51, {"Acc_X", "Acc_Y", "Acc_Z", "temperature"}},
-    {0x53, {"Angle_roll", "Angle_pitch", "Angle_yaw"}},
-    {0x54, {"Magnetic_X", "Magnetic_Y", "Magnetic_Z"}},
-    {0x55, {"Data0", "Data1", "Data2", "Data3"}},
-    {0x56, {"air_pressure"}},
-    {0x59, {"Quaternion"}},
-};
-
-constexpr std::int32_t SourceCapacity = 20000;  // bytes per sample, more than the receive buffer
-
-std::int64_t SampleTime(std::size_t sample) { return 1'000'000 + 1000 * static_cast<std::int64_t>(sample); }
-
-// The items of a probed element as doubles, whatever its element type.
-std::vector<double> ValuesOf(const dozeru::ProbeSample& sample) {
-    std::vector<double> values;
-    auto append = [&](auto typed) {
-        for (auto value : typed) values.push_back(static_cast<double>(value));
-    };
-    switch (DODO::ElementTypeOf(sample.typeCode)) {
-    case DODO::TypeUnsignedInteger16: append(sample.Values<std::uint16_t>()); break;
-    case DODO::TypeUnsignedInteger32: append(sample.Values<std::uint32_t>()); break;
-    case DODO::TypeUnsignedInteger64: append(sample.Values<std::uint64_t>()); break;
-    default: append(sample.Values<double>()); break;
-    }
-    return values;
-}
-
-class WT901BDiagram : public pellmora::test::DiagramTest {
-protected:
-    void SetUp() override {
-        decoder = &Add("WitMortion_WT901B", "imu");
-        source = &Source("serial", DODO::TypeUnsignedInteger8, SourceCapacity);
-        Connect(*source, *decoder, "serial_input");
-        for (const char* name : OutputNames) probes[name] = &Probe(*decoder, name);
-    }
-
-    // Starts the diagram, feeds the samples (sample i stamped SampleTime(i)) and waits until
-    // every element is decoded and collected.
-    void Run(const std::vector<Bytes>& samples) {
-        engine.Start();
-        Feed(samples);
-    }
-    void Feed(const std::vector<Bytes>& samples) {
-        for (const Bytes& sample : samples) ASSERT_TRUE(source->Write(SampleTime(fed++), sample));
-        ASSERT_TRUE(engine.WaitUntilIdle(Timeout));
-        EXPECT_TRUE(engine.ComponentsEndedInError().empty());
-    }
-
-    std::vector<dozeru::ProbeSample> Written(const std::string& output) const { return probes.at(output)->Samples(); }
-
-    // Timestamps of the elements written to an output.
-    std::vector<std::int64_t> TimestampsOf(const std::string& output) const {
-        std::vector<std::int64_t> stamps;
-        for (const auto& sample : Written(output)) stamps.push_back(sample.timestamp);
-        return stamps;
-    }
-
-    std::size_t TotalWritten() const {
-        std::size_t total = 0;
-        for (const auto& entry : probes) total += entry.second->Count();
-        return total;
-    }
-
-    std::size_t BufferWarnings() const {
-        const auto warnings = log.Texts(DODO::ReportWarningLevel);
-        return static_cast<std::size_t>(std::count_if(warnings.begin(), warnings.end(), [](const std::string& text) {
-            return text.find("component imu: receive buffer of 8192 bytes full: dropped the oldest") != std::string::npos;
-        }));
-    }
-
-    DODOComponent* decoder = nullptr;
-    dozeru::HostSource* source = nullptr;
-    std::map<std::string, dozeru::HostProbe*> probes;
-    std::size_t fed = 0;
-};
 
 TEST(WT901BDefinition, HasItsInputAndEighteenTypedOutputsAndNoProperty) {
     constexpr std::uint64_t U16 = DODO::TypeUnsignedInteger16, U32 = DODO::TypeUnsignedInteger32,
@@ -230,15 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Which step decodes which packet. Columns: samples fed one after the other; the packets expected
-// to be decoded, each as (type, seed of its payload words, index of the sample whose step decodes
-// it and whose timestamp it carries). Every output must see exactly the expected elements, in
-// order, and "Data0" the seeds of the 0x55 packets.
-
-struct Decoded {
-    std::uint8_t type;
-    std::uint16_t seed;
-    std::size_t sample;
-};
+// to be decoded (type, seed of its payload words, sample whose step decodes it).
 
 struct StreamCase {
     const char* what;
@@ -274,16 +181,7 @@ class WT901BStream : public WT901BDiagram, public ::testing::WithParamInterface<
 TEST_P(WT901BStream, DecodesEachPacketInTheExpectedStep) {
     const StreamCase& c = GetParam();
     Run(c.samples);
-    std::map<std::string, std::vector<std::int64_t>> expectedStamps;
-    std::vector<double> expectedData0;
-    for (const Decoded& d : c.decoded) {
-        for (const std::string& output : OutputsOf.at(d.type)) expectedStamps[output].push_back(SampleTime(d.sample));
-        if (d.type == 0x55) expectedData0.push_back(d.seed);
-    }
-    for (const char* output : OutputNames) EXPECT_EQ(TimestampsOf(output), expectedStamps[output]) << output;
-    std::vector<double> data0;
-    for (const auto& sample : Written("Data0")) data0.push_back(ValuesOf(sample).at(0));
-    EXPECT_EQ(data0, expectedData0);
+    ExpectDecoded(c.decoded);
 }
 
 const Bytes G1 = Group(1), G2 = Group(2), G3 = Group(3);
@@ -300,18 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"garbage and stray headers before the group",
                    {Join({{0x55, 0x00, 0x55, 0x55, 0x12, 0x34, 0x55}, G1})},
                    GroupDecoded(1, 0)},
-        StreamCase{"bad checksum at the head: nothing this step, dropped by the next",
+        StreamCase{"bad checksum at the head: nothing this step, dropped by the next, which catches up",
                    {G1, Join({Corrupted(PacketOfWords(0x51, {9, 9, 9, 9}), 10), G2}), G3, {}},
-                   Concat({GroupDecoded(1, 0), GroupDecoded(2, 2), GroupDecoded(3, 3)})},
-        StreamCase{"corrupted byte inside a group: the rest waits for a resynchronisation",
+                   Concat({GroupDecoded(1, 0), GroupDecoded(2, 2), GroupDecoded(3, 2)})},
+        StreamCase{"corrupted byte inside a group: the rest waits for a resynchronisation, then catches up",
                    {G1, Corrupted(G2, 2 * 11 + 4), G3, {}, {}},
                    Concat({GroupDecoded(1, 0), GroupDecoded(2, 1, {0x50, 0x51}),
-                           GroupDecoded(2, 3, {0x54, 0x55, 0x56, 0x59}), GroupDecoded(3, 4)})},
-        StreamCase{"two groups in one sample: one group per step",
+                           GroupDecoded(2, 3, {0x54, 0x55, 0x56, 0x59}), GroupDecoded(3, 3)})},
+        StreamCase{"two groups in one sample: both in its step",
                    {Join({G1, G2}), G3, {}},
-                   Concat({GroupDecoded(1, 0), GroupDecoded(2, 1), GroupDecoded(3, 2)})},
-        StreamCase{"0x59 before 0x51", {Group(1, {0x59, 0x51}), {}},
-                   Concat({GroupDecoded(1, 0, {0x59}), GroupDecoded(1, 1, {0x51})})},
+                   Concat({GroupDecoded(1, 0), GroupDecoded(2, 0), GroupDecoded(3, 1)})},
+        StreamCase{"0x59 before 0x51: a second walk of the same step", {Group(1, {0x59, 0x51}), {}},
+                   GroupDecoded(1, 0, {0x59, 0x51})},
         StreamCase{"0x52, 0x58, 0x5A inside a group are consumed silently",
                    {Group(1, {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x58, 0x59, 0x5A}), G2},
                    Concat({GroupDecoded(1, 0), GroupDecoded(2, 1)})},
@@ -324,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"valid packets of types outside the walk at the head are consumed",
                    {Join({Group(7, {0x57, 0x00, 0xFF}), G1})},
                    GroupDecoded(1, 0)},
-        StreamCase{"0x57 inside a group stops the step, the next consumes it",
+        StreamCase{"0x57 inside a group ends a walk, the next walk consumes it",
                    {Group(1, {0x50, 0x51, 0x57, 0x53}), {}},
-                   Concat({GroupDecoded(1, 0, {0x50, 0x51}), GroupDecoded(1, 1, {0x53})})}));
+                   GroupDecoded(1, 0, {0x50, 0x51, 0x53})}));
 
 // ---------------------------------------------------------------------------------------------
 
@@ -387,19 +285,18 @@ TEST_F(WT901BDiagram, AStreamOfHeadersOnlyWritesNothing) {
 
 TEST_F(WT901BDiagram, EmptySamplesWriteNothingAndStillDriveTheDecoder) {
     std::vector<Bytes> samples(50);
-    samples.push_back(Join({G1, G2}));
-    samples.push_back({});
+    samples.push_back(Join({G1, Corrupted(PacketOfWords(0x51, {9, 9, 9, 9}), 10), G2}));
+    samples.push_back({});  // finds the bad packet at the head
+    samples.push_back({});  // resynchronises past it
     Run(samples);
-    EXPECT_EQ(TimestampsOf("Quaternion"), (std::vector<std::int64_t>{SampleTime(50), SampleTime(51)}));
+    EXPECT_EQ(TimestampsOf("Quaternion"), (std::vector<std::int64_t>{SampleTime(50), SampleTime(52)}));
 }
 
 TEST_F(WT901BDiagram, ASampleLargerThanTheBufferKeepsItsNewestBytes) {
     const Bytes garbage(12000, 0x00);
     Run({Join({G1, garbage}), Join({garbage, G2})});
     EXPECT_EQ(TimestampsOf("date"), std::vector<std::int64_t>{SampleTime(1)}) << "G1 was among the oldest bytes";
-    std::vector<double> data0;
-    for (const auto& sample : Written("Data0")) data0.push_back(ValuesOf(sample).at(0));
-    EXPECT_EQ(data0, std::vector<double>{2});
+    EXPECT_EQ(FirstValuesOf("Data0"), std::vector<double>{2});
     EXPECT_EQ(BufferWarnings(), 1u);
 }
 
@@ -409,23 +306,27 @@ TEST_F(WT901BDiagram, ASampleOfManyGroupsResynchronisesInsideItsNewestBytes) {
     Bytes stream;
     for (const Bytes& group : groups) stream = Join({stream, group});
     // 15400 bytes: the newest 8192 begin 47 bytes into group 93 (seed 193), inside its 0x55
-    // packet, so the first step resynchronises on its 0x56 packet.
-    Run({stream, {}, {}, {}});
-    EXPECT_EQ(TimestampsOf("Quaternion"),
-              (std::vector<std::int64_t>{SampleTime(0), SampleTime(1), SampleTime(2), SampleTime(3)}));
+    // packet, so the step resynchronises on its 0x56 packet and decodes from there to the end.
+    Run({stream, {}});
+    EXPECT_EQ(TimestampsOf("Quaternion"), std::vector<std::int64_t>(300 - 193, SampleTime(0)));
     std::vector<double> data0;
-    for (const auto& sample : Written("Data0")) data0.push_back(ValuesOf(sample).at(0));
-    EXPECT_EQ(data0, (std::vector<double>{194, 195, 196}));
+    for (std::uint16_t seed = 194; seed < 300; ++seed) data0.push_back(seed);
+    EXPECT_EQ(FirstValuesOf("Data0"), data0);
 }
 
-TEST_F(WT901BDiagram, SamplesOfTwoGroupsEachOverflowTheBufferButEveryStepStillDecodes) {
-    // Each step decodes one group and keeps the other: the buffer grows by 77 bytes per step
-    // until it overflows, then drops its oldest bytes and resynchronises.
+// A decoder that took one group per step would keep the second group of each sample: its buffer
+// would grow by 77 bytes per step until it overflowed and dropped groups.
+TEST_F(WT901BDiagram, SamplesOfTwoGroupsEachAreDecodedWholeAndTheBufferNeverFills) {
     std::vector<Bytes> samples;
-    for (std::uint16_t seed = 1; seed <= 300; seed += 2) samples.push_back(Join({Group(seed), Group(seed + 1)}));
+    std::vector<double> seeds;
+    for (std::uint16_t seed = 1; seed <= 300; seed += 2) {
+        samples.push_back(Join({Group(seed), Group(seed + 1)}));
+        seeds.insert(seeds.end(), {double(seed), double(seed + 1)});
+    }
     Run(samples);
-    EXPECT_EQ(Written("Quaternion").size(), samples.size());
-    EXPECT_EQ(BufferWarnings(), 1u);
+    EXPECT_EQ(FirstValuesOf("Data0"), seeds);
+    EXPECT_EQ(Written("Quaternion").size(), seeds.size());
+    EXPECT_EQ(BufferWarnings(), 0u);
 }
 
 }  // namespace

@@ -42,12 +42,12 @@ TEST(DozeruRunTest, UnitDelayExampleRecordsTheInputDelayedByThreeSamples) {
     const std::vector<std::string> input = ReadLines(folder / "data/sine_pairs.csv");
     const std::vector<std::string> output = ReadLines(folder / "out/unit_delay.csv");
     ASSERT_EQ(output.size(), input.size());
-    std::int64_t previousTimestamp = -1;
+    std::int64_t previousTimestamp = 0;
     for (std::size_t row = 0; row < output.size(); ++row) {
         const std::vector<std::string> fields = SplitCsv(output[row]);
         ASSERT_EQ(fields.size(), 4u) << "row " << row << ": " << output[row];
         const std::int64_t timestamp = std::strtoll(fields[0].c_str(), nullptr, 10);
-        EXPECT_GT(timestamp, previousTimestamp) << "row " << row;
+        EXPECT_GE(timestamp, previousTimestamp) << "row " << row;  // microseconds: two steps may share one
         previousTimestamp = timestamp;
         EXPECT_EQ(fields[1], "2") << "row " << row;
         const std::vector<double> expected =

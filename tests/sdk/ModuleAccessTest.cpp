@@ -126,6 +126,23 @@ TEST_F(ModuleAccessTest, DynamicKeepsReplacesAndRemoves) {
     EXPECT_EQ(dynamo.FindOutput("extra"), nullptr);
 }
 
+// Columns: what Dynamic throws. Whatever it is, the component is marked in error with a report,
+// and the next property change runs Dynamic again.
+TEST_F(ModuleAccessTest, DynamicThatThrowsAnyTypeIsReportedAndRunsAgain) {
+    DODOComponent& dynamo = engine.AddComponent(enginetest::DynamoModel(), "dynamo");
+    for (const char* thrown : {"int", "std", "other"}) {
+        log.Clear();
+        ASSERT_TRUE(engine.SetProperty(dynamo, "throws", thrown)) << thrown;
+        EXPECT_TRUE(dynamo.IsInError()) << thrown;
+        EXPECT_EQ(log.Texts(DODO::ReportErrorLevel).size(), 1u) << thrown;
+        ASSERT_TRUE(engine.SetProperty(dynamo, "throws", "")) << thrown;
+        EXPECT_FALSE(dynamo.IsInError()) << thrown;
+        ASSERT_TRUE(engine.SetProperty(dynamo, "count", "3")) << thrown;
+        EXPECT_EQ(dynamo.Inputs().size(), 3u) << thrown;
+        ASSERT_TRUE(engine.SetProperty(dynamo, "count", "2")) << thrown;
+    }
+}
+
 TEST_F(ModuleAccessTest, NewObjectsNeedAnExistingRowAndAValidName) {
     DODOComponent& dynamo = engine.AddComponent(enginetest::DynamoModel(), "dynamo");
     EXPECT_EQ(Failure([&] { dynamo.NewInput("nope", "x"); }),

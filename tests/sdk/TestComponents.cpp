@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "DODOClock.h"
 #include "DODOGuards.h"
@@ -124,6 +126,10 @@ public:
         return new Dynamo(name, definition);
     }
     void Dynamic() override {
+        const std::string throws = GetPropertyValue<DODOStackedString<40>>("throws").str();
+        if (throws == "int") Error("thrown on purpose");
+        if (throws == "std") throw std::runtime_error("thrown on purpose");
+        if (throws == "other") throw 2.5;
         const long count = GetPropertyValue<long>("count");
         const std::string kind = GetPropertyValue<DODOStackedString<40>>("kind").str();
         for (long i = 1; i <= count; ++i) NewInput(kind.c_str(), ("in" + std::to_string(i)).c_str());
@@ -140,7 +146,7 @@ DODOInputDefinition dynamoInputs[] = {
     {nullptr, nullptr, nullptr, 0, 0},
 };
 DODOOutputDefinition dynamoOutputs[2];
-DODOPropertyDefinition dynamoProperties[4];
+DODOPropertyDefinition dynamoProperties[5];
 
 const bool tablesFilled = [] {
     DODO::FillOutputRow(relayOutputs[0], "output", DODO::TypeFloat64, 1);
@@ -151,6 +157,7 @@ const bool tablesFilled = [] {
     DODO::FillPropertyRow(dynamoProperties[0], "count", DODOPropertyValue::Integer(2));
     DODO::FillPropertyRow(dynamoProperties[1], "kind", DODOPropertyValue::Enum("fifo|sampling", 0));
     DODO::FillPropertyRow(dynamoProperties[2], "with_extra", DODOPropertyValue::Boolean(false));
+    DODO::FillPropertyRow(dynamoProperties[3], "throws", DODOPropertyValue::String(""));
     return true;
 }();
 

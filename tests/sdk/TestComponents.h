@@ -27,7 +27,8 @@ DODOComponentDefinition& RelayModel();
 // never read) or "wait"; or fails through Error with "fail"; mask 1.
 DODOComponentDefinition& BlockerModel();
 // "Dynamo": Dynamic creates "count" inputs "in<i>" from row "fifo" or "sampling" ("kind"), and
-// the output "extra" when "with_extra" is true.
+// the output "extra" when "with_extra" is true; it throws instead when "throws" is "int" (through
+// Error), "std" (a std::runtime_error) or "other" (a double).
 DODOComponentDefinition& DynamoModel();
 
 RunRecord& Record(const std::string& instance);

@@ -1,0 +1,207 @@
+// Derivation of component inputs and outputs from synthetic model port tables. Every table runs
+// through both record kinds (inputs and outputs), which must behave alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PackageFixture.h"
+#include "dodo_GaussianNoiseGenerator.h"
+
+namespace {
+
+struct Port {
+  const char* name;
+  int portIndex;
+  int skTypeId;
+};
+
+template <class TModelIOInfo>
+std::vector<TModelIOInfo> modelTable(const std::vector<Port>& ports) {
+  std::vector<TModelIOInfo> table;
+  for (const Port& port : ports) {
+    TModelIOInfo info{};
+    info.name = port.name;
+    info.port_index = port.portIndex;
+    info.width = 1;
+    info.sk_type_id = port.skTypeId;
+    table.push_back(info);
+  }
+  return table;
+}
+
+template <class TLink>
+void describeLink(std::string& text, const char* role, const TLink* link) {
+  if (link) text += std::string(" ") + role + "=" + link->name;
+}
+
+// "<name>:<type_id>" and the linked ports by role, e.g. "X:1000 data=X size=X_size".
+template <class TComponentIOInfo>
+std::string describe(const TComponentIOInfo& io) {
+  std::string text = io.name + ":" + std::to_string(io.type_id);
+  describeLink(text, "data", io.data_io);
+  describeLink(text, "size", io.size_io);
+  describeLink(text, "ts", io.ts_io);
+  describeLink(text, "freq", io.freq_io);
+  describeLink(text, "qual", io.qual_io);
+  describeLink(text, "misc1", io.misc1_io);
+  describeLink(text, "misc2", io.misc2_io);
+  describeLink(text, "misc3", io.misc3_io);
+  describeLink(text, "imageSize", io.image_size_io);
+  describeLink(text, "channelSeq", io.image_channel_seq_io);
+  return text;
+}
+
+struct Derived {
+  std::vector<std::string> records;
+  std::vector<std::string> warnings;
+};
+
+template <class TModelIOInfo, class TComponentIOInfo>
+Derived derive(const std::vector<Port>& ports) {
+  pellmora::test::LogCapture log;
+  const std::vector<TModelIOInfo> model = modelTable<TModelIOInfo>(ports);
+  std::vector<TComponentIOInfo> components(1);  // replaced, not appended to
+  dodo_GaussianNoiseGenerator::computeComponentIOs(model, components);
+  Derived derived;
+  for (const TComponentIOInfo& io : components) {
+    derived.records.push_back(describe(io));
+    EXPECT_TRUE(io.data_io != nullptr);
+  }
+  for (const pellmora::test::LogEntry& entry : log.Entries()) {
+    EXPECT_EQ(entry.level, DODO::ReportWarningLevel) << entry.text;
+    derived.warnings.push_back(entry.text);
+  }
+  return derived;
+}
+
+// Columns: model ports (name, port index, sk_type_id), derived records in order, warnings in order.
+struct DerivationCase {
+  const char* what;
+  std::vector<Port> ports;
+  std::vector<std::string> records;
+  std::vector<std::string> warnings;
+};
+
+const DerivationCase kDerivationCases[] = {
+    {"companions join their data port, its type decides",
+     {{"X_size", 3, 6}, {"X", 0, 1}, {"X_ts", 4, 8}, {"X_qual", 5, 0}},
+     {"X:1001 data=X size=X_size ts=X_ts qual=X_qual"},
+     {}},
+    {"every companion role",
+     {{"X", 0, 0}, {"X_freq", 1, 0}, {"X_misc1", 2, 0}, {"X_misc2", 3, 0}, {"X_misc3", 4, 0}},
+     {"X:1000 data=X freq=X_freq misc1=X_misc1 misc2=X_misc2 misc3=X_misc3"},
+     {}},
+    {"a lone companion has no data port",
+     {{"Y_ts", 0, 0}, {"Z", 1, 0}},
+     {"Z:1000 data=Z"},
+     {"No data connection found for I/O port [Y]"}},
+    {"a capital S is no companion", {{"X_Size", 0, 0}}, {"X_Size:1000 data=X_Size"}, {}},
+    {"only the last suffix is removed",
+     {{"X", 0, 0}, {"X_ts_size", 1, 0}, {"X_ts", 2, 0}},
+     {"X:1000 data=X ts=X_ts"},
+     {"No data connection found for I/O port [X_ts]"}},
+    {"the bare suffix has an empty base name",
+     {{"_size", 0, 0}, {"A", 1, 0}},
+     {"A:1000 data=A"},
+     {"No data connection found for I/O port []"}},
+    {"image members, data first",
+     {{"Cam_IplImage", 0, 55}, {"Cam_IplImageSize", 1, 0}, {"Cam_IplImageChannelSeq", 2, -3}, {"Cam_IplImage_ts", 3, 0}},
+     {"Cam_IplImage:1011 data=Cam_IplImage ts=Cam_IplImage_ts imageSize=Cam_IplImageSize "
+      "channelSeq=Cam_IplImageChannelSeq"},
+     {}},
+    {"image members, data last",
+     {{"Cam_IplImageChannelSeq", 2, 9}, {"Cam_IplImageSize", 1, 0}, {"Cam_IplImage", 0, 9}},
+     {"Cam_IplImage:1011 data=Cam_IplImage imageSize=Cam_IplImageSize channelSeq=Cam_IplImageChannelSeq"},
+     {}},
+    {"image members, data between",
+     {{"Cam_IplImageSize", 1, 0}, {"Cam_IplImage", 0, 0}, {"Cam_IplImageChannelSeq", 2, 0}},
+     {"Cam_IplImage:1011 data=Cam_IplImage imageSize=Cam_IplImageSize channelSeq=Cam_IplImageChannelSeq"},
+     {}},
+    {"an image without size and channel sequence",
+     {{"Cam_IplImage", 0, 0}, {"A", 1, 0}},
+     {"A:1000 data=A"},
+     {"Port 'Cam_IplImageSize' not found", "Port 'Cam_IplImageChannelSeq' not found"}},
+    {"an image without channel sequence",
+     {{"Cam_IplImage", 0, 0}, {"Cam_IplImageSize", 1, 0}, {"A", 2, 0}},
+     {"A:1000 data=A"},
+     {"Port 'Cam_IplImageChannelSeq' not found"}},
+    {"image companions without the image",
+     {{"Cam_IplImageSize", 0, 0}, {"Cam_IplImageChannelSeq", 1, 0}, {"A", 2, 0}},
+     {"A:1000 data=A"},
+     {"No data connection found for I/O port [Cam_IplImage]"}},
+    {"model types to element types, boolean as int32",
+     {{"T0", 0, 0}, {"T1", 1, 1}, {"T2", 2, 2}, {"T3", 3, 3}, {"T4", 4, 4}, {"T5", 5, 5}, {"T6", 6, 6}, {"T7", 7, 7},
+      {"T8", 8, 8}, {"T100", 9, 100}},
+     {"T0:1000 data=T0", "T1:1001 data=T1", "T2:1002 data=T2", "T3:1003 data=T3", "T4:1004 data=T4",
+      "T5:1005 data=T5", "T6:1006 data=T6", "T7:1007 data=T7", "T8:1006 data=T8", "T100:2000 data=T100"},
+     {}},
+    {"sorted by data port index",
+     {{"C", 2, 0}, {"A", 0, 0}, {"A_ts", 7, 0}, {"B", 1, 0}},
+     {"A:1000 data=A ts=A_ts", "B:1000 data=B", "C:1000 data=C"},
+     {}},
+    {"a later data port replaces link and type", {{"X", 0, 0}, {"X", 1, 6}}, {"X:1006 data=X"}, {}},
+};
+
+TEST(ComponentIODerivation, InputsFromModelTables) {
+  for (const DerivationCase& row : kDerivationCases) {
+    const Derived derived = derive<ModelInputInfo, ComponentInputInfo>(row.ports);
+    EXPECT_EQ(derived.records, row.records) << row.what;
+    EXPECT_EQ(derived.warnings, row.warnings) << row.what;
+  }
+}
+
+TEST(ComponentIODerivation, OutputsFromModelTables) {
+  for (const DerivationCase& row : kDerivationCases) {
+    const Derived derived = derive<ModelOutputInfo, ComponentOutputInfo>(row.ports);
+    EXPECT_EQ(derived.records, row.records) << row.what;
+    EXPECT_EQ(derived.warnings, row.warnings) << row.what;
+  }
+}
+
+TEST(ComponentIODerivation, NewRecordsHoldNoLinksAndNoForcedValues) {
+  pellmora::test::LogCapture log;
+  const std::vector<ModelInputInfo> model = modelTable<ModelInputInfo>({{"X", 0, 0}});
+  std::vector<ComponentInputInfo> components;
+  dodo_GaussianNoiseGenerator::computeComponentIOs(model, components);
+  ASSERT_EQ(components.size(), 1u);
+  EXPECT_TRUE(components[0].forced_values.empty());
+  EXPECT_EQ(components[0].nb_forced_values, 0u);
+  EXPECT_EQ(components[0].data_io, &model[0]);
+}
+
+// Columns: model ports, the report's text; each failure throws -5 after exactly one error report.
+template <class TModelIOInfo, class TComponentIOInfo>
+void expectFailure(const std::vector<Port>& ports, const std::string& report) {
+  pellmora::test::LogCapture log;
+  const std::vector<TModelIOInfo> model = modelTable<TModelIOInfo>(ports);
+  std::vector<TComponentIOInfo> components(2);
+  try {
+    dodo_GaussianNoiseGenerator::computeComponentIOs(model, components);
+    ADD_FAILURE() << report << ": no failure";
+  } catch (int thrown) {
+    EXPECT_EQ(thrown, -5) << report;
+  }
+  const std::vector<pellmora::test::LogEntry> entries = log.Entries();
+  ASSERT_EQ(entries.size(), 1u) << report;
+  EXPECT_EQ(entries[0].level, DODO::ReportErrorLevel);
+  EXPECT_EQ(entries[0].text, report);
+}
+
+TEST(ComponentIODerivation, UnsupportedModelTypesAndEmptyTablesFail) {
+  const std::string inputHead =
+      "dodo_GaussianNoiseGenerator::computeComponentIO<ModelInputInfo, ComponentInputInfo>(const ModelInputInfo&, "
+      "ComponentInputInfo&)::<lambda()>: Unsupported Simulink I/O Type [sk_type_id:";
+  const std::string outputHead =
+      "dodo_GaussianNoiseGenerator::computeComponentIO<ModelOutputInfo, ComponentOutputInfo>(const "
+      "ModelOutputInfo&, ComponentOutputInfo&)::<lambda()>: Unsupported Simulink I/O Type [sk_type_id:";
+  for (int skTypeId : {9, -1, 101}) {
+    const std::vector<Port> ports = {{"A", 0, 0}, {"B", 1, skTypeId}};
+    expectFailure<ModelInputInfo, ComponentInputInfo>(ports, inputHead + std::to_string(skTypeId) + "]");
+    expectFailure<ModelOutputInfo, ComponentOutputInfo>(ports, outputHead + std::to_string(skTypeId) + "]");
+  }
+  expectFailure<ModelInputInfo, ComponentInputInfo>({}, "modelIos is empty");
+  expectFailure<ModelOutputInfo, ComponentOutputInfo>({}, "modelIos is empty");
+}
+
+}  // namespace
