@@ -1,7 +1,10 @@
 #include "ModelListing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iomanip>
 #include <string>
+#include <vector>
 
 #include "DODODefinitions.h"
 
@@ -54,7 +57,13 @@ const char* RowRole(int row, std::int32_t count) { return count >= 0 && row >= c
 }  // namespace
 
 void PrintModels(const Package& package, std::ostream& out) {
-    for (const DODOComponentDefinition* model : package.Definitions()) {
+    // By model name: the package's registration order follows its static initialisers, whose
+    // order the linker and the system decide (Windows runs them in the reverse of Linux's).
+    std::vector<const DODOComponentDefinition*> models(package.Definitions().begin(), package.Definitions().end());
+    std::sort(models.begin(), models.end(), [](const DODOComponentDefinition* a, const DODOComponentDefinition* b) {
+        return std::strcmp(a->name, b->name) < 0;
+    });
+    for (const DODOComponentDefinition* model : models) {
         out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
             << ", priority " << model->priority << "\n";
         for (int i = 0; model->inputs && model->inputs[i].name; ++i) {

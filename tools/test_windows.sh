@@ -31,6 +31,7 @@ cleanup() {
 trap cleanup EXIT
 # One wine server for the whole run: each test program then starts in a fraction of a second.
 "$wineserver" --persistent 2>/dev/null || true  # or one already runs for this prefix
+"$wine" "$windows_build/bin/dozeru.exe" --help >/dev/null  # the prefix is up before CTest lists tests
 
 # The Linux scanner simulator on a pseudo-terminal, seen by the Windows programs as COM9.
 com_port=COM9
@@ -54,7 +55,15 @@ else
 fi
 
 # The deterministic examples record the same rows on both systems; timestamps are the engine
-# clock's and differ from run to run, so the first column is left out.
+# clock's and differ from run to run, so the first column is left out. The geodesic distances
+# are compared to 12 significant digits: MinGW's math library differs from glibc's in the last
+# bits of some functions that GeographicLib calls.
+values() {
+  case "$(basename "$1")" in
+    geodistance_*) cut -d, -f2- "$1" | awk -F, '{ for (i = 1; i <= NF; ++i) printf "%s%.12g", (i > 1 ? "," : ""), $i; print "" }' ;;
+    *) cut -d, -f2- "$1" ;;
+  esac
+}
 for system in linux windows; do cp -r "$root/examples" "$scratch/examples-$system"; done
 for diagram in geodistance nmea sine_cosine statistics unit_delay wt901b; do
   "$linux_build/host/dozeru" run "$scratch/examples-linux/$diagram.diagram" >/dev/null
@@ -63,7 +72,7 @@ done
 compared=0
 for csv in "$scratch"/examples-linux/out/*.csv; do
   name="$(basename "$csv")"
-  if ! cmp -s <(cut -d, -f2- "$csv") <(cut -d, -f2- "$scratch/examples-windows/out/$name"); then
+  if ! cmp -s <(values "$csv") <(values "$scratch/examples-windows/out/$name"); then
     echo "examples: out/$name differs between Linux and Windows" >&2
     status=1
   fi

@@ -2,15 +2,14 @@
 // data in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DozeruRun.h"
@@ -104,7 +103,9 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
     EXPECT_TRUE(std::filesystem::exists(folder / "out/late.csv"));
 }
 
-// Ctrl-C during `run for`: the run stops early, in order, and the recorded rows are whole.
+#ifndef _WIN32
+// Ctrl-C during `run for`: the run stops early, in order, and the recorded rows are whole. (On
+// Windows Ctrl-C comes through the console, which a test cannot send to one child alone.)
 TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
     ScratchFolder folder;
     std::string data;
@@ -117,7 +118,7 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
                                              "run for 60\n");
     const auto started = std::chrono::steady_clock::now();
     const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
-        usleep(800000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
         kill(child, SIGINT);
     });
     EXPECT_EQ(result.status, 130) << result.output;
@@ -130,6 +131,8 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(SplitCsv(rows[i]).at(2), std::to_string(i - 1) + ".5") << "row " << i;
 }
+
+#endif
 
 TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_EQ(RunDozeru({"run"}).status, 2);
