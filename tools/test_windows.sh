@@ -33,9 +33,10 @@ trap cleanup EXIT
 "$wineserver" --persistent 2>/dev/null || true  # or one already runs for this prefix
 "$wine" "$windows_build/bin/dozeru.exe" --help >/dev/null  # the prefix is up before CTest lists tests
 
-# The Linux scanner simulator on a pseudo-terminal, seen by the Windows programs as COM9.
+# The Linux scanner simulator on a pseudo-terminal, seen by the Windows programs as COM9; every
+# revolution at 6 Hz exactly, so that each has the same angles.
 com_port=COM9
-"$linux_build/tools/x2_simulator" --link "$scratch/ttyX2" >/dev/null &
+"$linux_build/tools/x2_simulator" --link "$scratch/ttyX2" --frequency 6 --jitter 0 >/dev/null &
 simulator_pid=$!
 for _ in $(seq 50); do [ -e "$scratch/ttyX2" ] && break; sleep 0.1; done
 ln -sfn "$(readlink -f "$scratch/ttyX2")" "$WINEPREFIX/dosdevices/${com_port,,}"

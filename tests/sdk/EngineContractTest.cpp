@@ -71,6 +71,9 @@ TEST_P(StopWhileBlocked, EndsCoreByTheStopExceptionAndDeathStillRuns) {
     ASSERT_TRUE(engine.SetProperty(stalled, "mode", "wait"));
     engine.Connect(blocker.Output("output"), stalled.Input("input"));
     engine.Start();
+    // Stop once Core has begun (thread start-up may take long on a loaded machine), and has had
+    // time to block in its call.
+    for (int waited = 0; waited < 10000 && Record("blocker").coresBegun == 0; ++waited) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(50ms);
     engine.Stop();
     EXPECT_EQ(Record("blocker").births, 1);
