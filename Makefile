@@ -1,10 +1,14 @@
-# Two entry points: `make run` builds and runs the bundled examples, `make test` builds and
-# runs the test suites. Both install missing Debian packages first when run as root.
+# Two entry points: `make run` builds what the bundled examples need and runs them, `make test`
+# builds everything and runs the test suites. Both install missing Debian packages first when
+# run as root.
 # The Windows build: `make windows` cross-builds it, `make test-windows` runs its tests and
 # checks under wine.
 BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= build-windows
 JOBS ?= $(shell nproc)
+# Only the build's own progress lines, not make's "Entering directory" ones.
+BUILD = cmake --build $(BUILD_DIR) -j $(JOBS)
+QUIET_MAKE = -- --no-print-directory
 
 .PHONY: all deps configure build run test windows test-windows clean
 
@@ -17,9 +21,11 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(BUILD) $(QUIET_MAKE)
 
-run: build
+# The examples need the host, the package and the scanner simulator, not the tests.
+run: configure
+	@$(BUILD) --target dozeru_host Pellmora x2_simulator $(QUIET_MAKE)
 	@./tools/run_examples.sh $(BUILD_DIR)
 
 test: build
@@ -30,7 +36,7 @@ windows:
 	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64-posix.cmake \
 		-DPELLMORA_WINDOWS_DEPS_PREFIX=$(abspath $(WINDOWS_BUILD_DIR))/deps/prefix >/dev/null
-	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) $(QUIET_MAKE)
 
 # The Linux build too: the checks compare the two builds' outputs, and the scanner test reads
 # the Linux scanner simulator.

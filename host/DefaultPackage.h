@@ -8,5 +8,7 @@ namespace dozeru {
 // Linux: <build>/package/libPellmora.so beside <build>/host/dozeru. Windows: Pellmora.dll in
 // the folder of dozeru.exe.
 std::string DefaultPackagePath();
+// Where that is, in words, for a message: "package/libPellmora.so from the folder above its own".
+const char* DefaultPackagePlace();
 
 }  // namespace dozeru

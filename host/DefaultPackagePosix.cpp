@@ -15,4 +15,6 @@ std::string DefaultPackagePath() {
     return hostDir.substr(0, hostDir.find_last_of('/')) + "/package/libPellmora.so";
 }
 
+const char* DefaultPackagePlace() { return "package/libPellmora.so from the folder above its own"; }
+
 }  // namespace dozeru

@@ -13,4 +13,6 @@ std::string DefaultPackagePath() {
     return platform::Utf8FromWide(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"Pellmora.dll");
 }
 
+const char* DefaultPackagePlace() { return "Pellmora.dll from its own folder"; }
+
 }  // namespace dozeru

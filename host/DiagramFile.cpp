@@ -7,10 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "EchoedText.h"
+
 namespace dozeru {
 
 DiagramError::DiagramError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+
+DiagramError::DiagramError(const std::string& file, const std::string& message)
+    : std::runtime_error(file + ": " + message) {}
 
 namespace {
 
@@ -56,7 +61,7 @@ public:
     PortName Port(const std::string& word, const char* what) const {
         const std::size_t dot = word.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == word.size())
-            Fail("\"" + word + "\" is not INSTANCE." + what);
+            Fail(Quoted(word) + " is not INSTANCE." + what);
         return {word.substr(0, dot), word.substr(dot + 1)};
     }
 
@@ -97,30 +102,38 @@ FeedKind ParseFeedKind(const DiagramReader& reader, const std::string& word, std
         errno = 0;
         const long n = std::strtol(digits, &end, 10);
         if (*digits < '0' || *digits > '9' || *end != '\0' || errno != 0 || n < 1 || n > (1L << 24))
-            reader.Fail("\"" + word + "\": the chunk size of bytes:N must be a whole number from 1 to 16777216");
+            reader.Fail(Quoted(word) + ": the chunk size of bytes:N must be a whole number from 1 to 16777216");
         chunkBytes = static_cast<std::int32_t>(n);
         return FeedKind::Bytes;
     }
-    reader.Fail("unknown feed kind \"" + word + "\" (text, bytes, bytes:N, float64 or int32)");
+    reader.Fail("unknown feed kind " + Quoted(word) + " (text, bytes, bytes:N, float64 or int32)");
 }
 
 std::int64_t ParsePeriod(const DiagramReader& reader, const std::string& word) {
-    if (word.compare(0, 7, "period=") != 0) reader.Fail("unexpected \"" + word + "\" (expected period=US)");
+    if (word.compare(0, 7, "period=") != 0) reader.Fail("unexpected " + Quoted(word) + " (expected period=US)");
     const char* digits = word.c_str() + 7;
     char* end = nullptr;
     errno = 0;
     const long long period = std::strtoll(digits, &end, 10);
-    if (*digits < '0' || *digits > '9' || *end != '\0' || errno != 0 || period < 1)
-        reader.Fail("\"" + word + "\": the period must be a whole number of microseconds, at least 1");
+    if (*digits < '0' || *digits > '9' || *end != '\0' || period < 1)
+        reader.Fail(Quoted(word) + ": the period must be a whole number of microseconds, at least 1");
+    if (errno == ERANGE || period > MaxPeriodMicroseconds)
+        reader.Fail(Quoted(word) + " is too large: the period is at most " + std::to_string(MaxPeriodMicroseconds) +
+                    " microseconds");
     return period;
 }
 
 }  // namespace
 
-bool ParseDurationSeconds(const std::string& text, double& seconds) {
+std::string ParseDurationSeconds(const std::string& text, double& seconds) {
     char* end = nullptr;
     seconds = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(seconds) && seconds > 0 && seconds <= 1e9;
+    if (text.empty() || *end != '\0' || std::isnan(seconds)) return Quoted(text) + " is not a number of seconds";
+    if (seconds <= 0) return Quoted(text) + ": the duration must be above 0 seconds";
+    if (seconds > MaxDurationSeconds)
+        return Quoted(text) + " is too large: at most " + std::to_string(static_cast<long long>(MaxDurationSeconds)) +
+               " seconds";
+    return {};
 }
 
 Diagram ReadDiagramFile(const std::string& path) {
@@ -131,13 +144,15 @@ Diagram ReadDiagramFile(const std::string& path) {
     diagram.file = path;
     DiagramReader reader(path);
     bool ran = false;
+    bool anyStatement = false;
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
         reader.SetLine(line);
         const std::vector<std::string> words = reader.Words(text);
         if (words.empty()) continue;
         const std::string& keyword = words[0];
-        if (ran) reader.Fail("\"" + keyword + "\" after run: run must be the last statement");
+        anyStatement = true;
+        if (ran) reader.Fail(Quoted(keyword) + " after run: run must be the last statement");
 
         if (keyword == "package") {
             ExpectWordCount(reader, words, 2, 2, "package PATH");
@@ -169,19 +184,20 @@ Diagram ReadDiagramFile(const std::string& path) {
         } else if (keyword == "run") {
             if (words.size() == 3 && words[1] == "for") {
                 double seconds;
-                if (!ParseDurationSeconds(words[2], seconds))
-                    reader.Fail("\"" + words[2] + "\" is not a duration in seconds (a number above 0)");
+                const std::string problem = ParseDurationSeconds(words[2], seconds);
+                if (!problem.empty()) reader.Fail(problem);
                 diagram.runSeconds = seconds;
             } else if (words.size() != 1) {
                 reader.Fail("expected \"run\" or \"run for SECONDS\"");
             }
             ran = true;
         } else {
-            reader.Fail("unknown statement \"" + keyword +
-                        "\" (package, component, set, feed, record, connect or run)");
+            reader.Fail("unknown statement " + Quoted(keyword) +
+                        " (package, component, set, feed, record, connect or run)");
         }
     }
     if (in.bad()) throw std::runtime_error("cannot read the diagram file " + path + ": " + std::strerror(errno));
+    if (!anyStatement) throw DiagramError(path, "no statements (a diagram ends with a run statement)");
     if (!ran) throw DiagramError(path, reader.Line(), "the diagram has no run statement");
     return diagram;
 }

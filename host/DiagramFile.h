@@ -23,10 +23,12 @@
 
 namespace dozeru {
 
-// A diagram that cannot run; what() reads "<file>:<line>: <what is wrong>".
+// A diagram that cannot run; what() reads "<file>:<line>: <what is wrong>", or "<file>: <what is
+// wrong>" for the file as a whole.
 class DiagramError : public std::runtime_error {
 public:
     DiagramError(const std::string& file, int line, const std::string& message);
+    DiagramError(const std::string& file, const std::string& message);
 };
 
 // "INSTANCE.PORT": an input, output or property of an instance.
@@ -78,8 +80,13 @@ struct Diagram {
 // Bytes per sample of a `bytes` feed that gives no N.
 constexpr std::int32_t DefaultChunkBytes = 256;
 
-// A duration in seconds as `run for` and `--for` take it: a finite number above 0.
-bool ParseDurationSeconds(const std::string& text, double& seconds);
+// Longest `run for` and `--for` duration, and longest feed period (the same span).
+constexpr double MaxDurationSeconds = 1e9;
+constexpr std::int64_t MaxPeriodMicroseconds = 1'000'000'000'000'000;
+
+// A duration in seconds as `run for` and `--for` take it: a number above 0, at most
+// MaxDurationSeconds. Returns what is wrong with `text`, or an empty text when it is a duration.
+std::string ParseDurationSeconds(const std::string& text, double& seconds);
 
 // Reads and checks the syntax of a diagram file. Throws DiagramError, or std::runtime_error
 // when the file cannot be read.

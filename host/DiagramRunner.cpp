@@ -4,20 +4,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
+#include "DODOReport.h"
 #include "DODOTypes.h"
 #include "DozeruHostModules.h"
+#include "EchoedText.h"
 
 namespace dozeru {
 
 namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(10);
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string ChoicesText(const DODOProperty& property) {
     std::string text;
@@ -97,7 +99,15 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     DODOComponent& component = Instance(line, statement.property.instance);
     DODOProperty* property = component.FindProperty(statement.property.port.c_str());
     if (property == nullptr) Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port));
-    if (!m_engine->SetProperty(component, statement.property.port, statement.value)) {
+    m_log.Hold();
+    const bool fits = m_engine->SetProperty(component, statement.property.port, statement.value);
+    const std::vector<std::string> refusals = m_log.TakeHeldErrors();
+    if (!refusals.empty() || component.IsInError()) {
+        std::string message = statement.property.Text() + " " + Quoted(statement.value) + " refused";
+        for (const std::string& refusal : refusals) message += ": " + refusal;
+        Fail(line, message);
+    }
+    if (!fits) {
         std::string message = "the value " + Quoted(statement.value) + " does not fit " + statement.property.Text() +
                               " (" + DODOPropertyValue::KindName(property->GetKind());
         if (property->GetKind() == DODOPropertyValue::Kind::Enum) message += ": " + ChoicesText(*property) + " or an index";
@@ -126,6 +136,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
     if (!input.Filter().Accepts(data.typeCode))
         Fail(line, std::string("a feed of ") + DODO::TypeName(data.typeCode) + " elements cannot go into " +
                        statement.input.Text() + " (accepts " + input.Filter().name + ")");
+    ClaimInput(line, input, "the feed on line " + std::to_string(line) + " (" + statement.path + ")");
     HostSource& source = m_engine->AddSource("feed", data.typeCode, data.capacity);
     try {
         m_engine->Connect(source.Out(), input);
@@ -157,11 +168,19 @@ void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
 void DiagramRunner::Connect(int line, const ConnectStatement& statement) {
     DODOOutput& output = OutputOf(line, statement.output);
     DODOInput& input = InputOf(line, statement.input);
+    ClaimInput(line, input, statement.output.Text() + " on line " + std::to_string(line));
     try {
         m_engine->Connect(output, input);
     } catch (const HostError& e) {
         Fail(line, e.what());
     }
+}
+
+// An input takes one writer: a second feed or connection names the first one.
+void DiagramRunner::ClaimInput(int line, const DODOInput& input, const std::string& source) {
+    for (const auto& [claimed, first] : m_inputSources)
+        if (claimed == &input) Fail(line, std::string(input.Name()) + " is already fed by " + first);
+    m_inputSources.emplace_back(&input, source);
 }
 
 void DiagramRunner::CheckPropertiesSet() const {
@@ -182,43 +201,73 @@ void DiagramRunner::OpenRecorders() {
     }
 }
 
-RunStatus DiagramRunner::Run(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+// Warnings before the start: an input with no writer never gets an element, and a component
+// without inputs runs by itself, so a plain `run` would not end on its own.
+void DiagramRunner::WarnAboutUnfedInputs(bool runsUntilIdle) const {
+    for (const auto& component : m_engine->Components()) {
+        for (const auto& input : component->Inputs())
+            if (input->ConnectedOutput() == nullptr)
+                DODO::ReportWarning(std::string("input ") + input->Name() + " is neither fed nor connected");
+        const DODOComponentDefinition& model = component->Definition();
+        const bool hasInputRows = model.inputs != nullptr && model.inputs[0].name != nullptr;
+        if (runsUntilIdle && !hasInputRows)
+            DODO::ReportWarning(std::string(component->Name()) + " (" + model.name +
+                                ") produces by itself: the run goes on until interrupted; use run for SECONDS");
+    }
+}
+
+int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& stopSignal, bool quiet) {
+    WarnAboutUnfedInputs(!seconds);
+    const auto started = std::chrono::steady_clock::now();
     try {
         m_engine->Start();
+    } catch (const StartError& e) {  // the engine stopped what had started
+        std::cerr << "dozeru: " << e.what() << "\n";
+        return RunComponentFailed;
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
     }
-    m_players.Start();
-    const bool ended = WaitForEnd(seconds, interrupted);
-    return Finish(!ended);
+    try {
+        m_players.Start();
+    } catch (const std::system_error& e) {
+        std::cerr << "dozeru: cannot start a feed: " << e.what() << "\n";
+        Finish(0);
+        return RunComponentFailed;
+    }
+    const bool ended = WaitForEnd(seconds, stopSignal);
+    const int status = Finish(ended ? 0 : stopSignal.load());
+    if (!quiet) PrintSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return status;
 }
 
-// True when the run ended as its statement says, false when interrupted.
-bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted) {
+// True when the run ended as its statement says, false when a stop signal ended it.
+bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<int>& stopSignal) {
+    auto interrupted = [&] { return stopSignal.load() != 0; };
     if (seconds) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point end =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
         for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-            if (interrupted.load()) return false;
+            if (interrupted()) return false;
             std::this_thread::sleep_for(std::min<Clock::duration>(PollInterval, end - now));
         }
         return true;
     }
-    while (!m_players.Finished()) {
-        if (interrupted.load()) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    // Playing feeds keep the diagram alive; a feed blocked by readers that will never read again
+    // does not.
     while (!m_engine->WaitUntilIdle(std::chrono::milliseconds(50)))
-        if (interrupted.load()) return false;
+        if (interrupted()) return false;
+    for (const auto& [input, count] : m_engine->UnreadElements())
+        std::cerr << count << (count == 1 ? " element on " : " elements on ") << input
+                  << (count == 1 ? " was" : " were") << " never read\n";
     return true;
 }
 
-RunStatus DiagramRunner::Finish(bool interrupted) {
+int DiagramRunner::Finish(int stopSignal) {
     m_engine->Stop();
     m_players.Join();
-    RunStatus status = interrupted ? RunInterrupted : RunSucceeded;
+    int status = stopSignal != 0 ? RunStoppedBySignal + stopSignal : RunSucceeded;
     for (const auto& recorder : m_recorders) {
         std::string error;
         if (!recorder->Close(error)) {
@@ -234,6 +283,21 @@ RunStatus DiagramRunner::Finish(bool interrupted) {
         status = RunComponentFailed;
     }
     return status;
+}
+
+void DiagramRunner::PrintSummary(double seconds) const {
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", seconds);
+    const auto counted = [](std::uint64_t count, const std::string& plural) {
+        return std::to_string(count) + " " + (count == 1 ? plural.substr(0, plural.size() - 1) : plural);
+    };
+    std::cerr << "dozeru: ran " << duration << " s; " << counted(m_log.Warnings(), "warnings") << ", "
+              << counted(m_log.Errors(), "errors") << "\n";
+    for (const auto& recorder : m_recorders) {
+        std::cerr << "  " << recorder->Path() << ": " << counted(recorder->Count(), recorder->CountUnit());
+        if (recorder->Count() == 0) std::cerr << "  <- nothing was recorded";
+        std::cerr << "\n";
+    }
 }
 
 }  // namespace dozeru

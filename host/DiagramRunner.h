@@ -6,9 +6,11 @@
 // and their values, inputs, outputs, connection types, data files, recorder files) and fails
 // with a DiagramError naming the diagram file and line; nothing has run then.
 //
-// Running: the feeds play; `run` ends when every feed has been played and the diagram has gone
-// idle, `run for S` after S seconds; Ctrl-C ends either early. The diagram then stops in the
-// orderly way (Death runs) and every recorder file is flushed and closed.
+// Running: inputs that nothing feeds and sources that run by themselves under a plain `run` are
+// pointed out as warnings; the feeds play; `run` ends when every feed has been played and the
+// diagram has gone idle, `run for S` after S seconds; a stop signal ends either early. The
+// diagram then stops in the orderly way (Death runs), every recorder file is flushed and closed,
+// and a summary goes to standard error: duration, what each recorder wrote, warnings and errors.
 
 #include <atomic>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "DozeruPackage.h"
 #include "FeedPlayers.h"
 #include "Recorders.h"
+#include "RunLog.h"
 
 namespace dozeru {
 
@@ -29,7 +32,7 @@ enum RunStatus {
     RunSucceeded = 0,
     RunComponentFailed = 1,  // a component ended in error, or a recorder file could not be written
     RunBadDiagram = 2,       // a bad diagram or bad arguments
-    RunInterrupted = 130,    // Ctrl-C (128 + SIGINT, as shells report it)
+    RunStoppedBySignal = 128,  // plus the signal's number, as shells report it (130 for Ctrl-C)
 };
 
 class DiagramRunner {
@@ -42,9 +45,10 @@ public:
     DiagramRunner& operator=(const DiagramRunner&) = delete;
 
     // Runs once: for `seconds` when given, else until the feeds are played and the diagram is
-    // idle; `interrupted` ends the run early. Reports failures on standard error and returns
-    // the exit status.
-    RunStatus Run(std::optional<double> seconds, const std::atomic<bool>& interrupted);
+    // idle; a stop signal (`stopSignal` not 0) ends the run early. Reports failures on standard
+    // error, and the summary unless `quiet`, and returns the exit status: a RunStatus, or
+    // RunStoppedBySignal + the signal.
+    int Run(std::optional<double> seconds, const std::atomic<int>& stopSignal, bool quiet = false);
 
 private:
     struct PendingRecorder {
@@ -61,16 +65,20 @@ private:
     void Connect(int line, const ConnectStatement& statement);
     void CheckPropertiesSet() const;
     void OpenRecorders();
+    void ClaimInput(int line, const DODOInput& input, const std::string& source);
+    void WarnAboutUnfedInputs(bool runsUntilIdle) const;
 
     DODOComponent& Instance(int line, const std::string& name) const;
     DODOInput& InputOf(int line, const PortName& name) const;
     DODOOutput& OutputOf(int line, const PortName& name) const;
     [[noreturn]] void Fail(int line, const std::string& message) const;
 
-    bool WaitForEnd(std::optional<double> seconds, const std::atomic<bool>& interrupted);
-    RunStatus Finish(bool interrupted);
+    bool WaitForEnd(std::optional<double> seconds, const std::atomic<int>& stopSignal);
+    int Finish(int stopSignal);
+    void PrintSummary(double seconds) const;
 
     std::string m_file;
+    RunLog m_log;
     std::unique_ptr<Package> m_package;
     std::vector<std::unique_ptr<OutputRecorder>> m_recorders;  // written by probes of m_engine: outlives it
     std::unique_ptr<Engine> m_engine;                    // its components come from m_package: dies first
@@ -78,6 +86,8 @@ private:
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
     std::vector<PendingRecorder> m_pendingRecorders;
     std::vector<std::pair<int, std::string>> m_feedFiles;  // line and data file of each feed
+    // What feeds each fed or connected input: "the feed on line 3 (data/a.csv)", "a.output on line 4".
+    std::vector<std::pair<const DODOInput*, std::string>> m_inputSources;
 };
 
 }  // namespace dozeru

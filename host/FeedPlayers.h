@@ -4,9 +4,9 @@
 //
 // A feed without a period writes as fast as its readers take (Write waits while the FIFO is
 // full, so nothing is lost); with a period of P µs, sample i is written when the engine clock
-// reaches i·P. Samples are stamped with their time of issue.
+// reaches i·P. Samples are stamped with their time of issue. The feeds' first samples are
+// written in the order the feeds were added, before the threads take over.
 
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -26,10 +26,9 @@ public:
     // Before Start: one feed into `source` (whose capacity holds data.capacity items).
     void Add(HostSource& source, FeedData data, std::int64_t periodMicroseconds);
 
-    // Starts one thread per feed; the diagram runs. Called once, from the thread that stops the diagram.
+    // Starts one thread per feed; the diagram runs. Each source counts as feeding until its feed
+    // wrote its last sample or was stopped. Called once, from the thread that stops the diagram.
     void Start();
-    // Whether every feed wrote its last sample or was stopped. Any thread.
-    bool Finished() const { return m_finished.load(std::memory_order_acquire) == m_feeds.size(); }
     // Waits for the threads; they end by themselves when their data is written or the diagram stops.
     void Join();
 
@@ -39,11 +38,13 @@ private:
         FeedData data;
         std::int64_t periodMicroseconds;
     };
-    void Play(const Feed& feed);
+    // Writes samples first .. first+limit-1 (as far as there are); returns the next index, or the
+    // count when the diagram stopped.
+    std::size_t WriteFrom(const Feed& feed, std::size_t first, std::size_t limit);
+    void Play(const Feed& feed, std::size_t first);
 
     std::vector<Feed> m_feeds;
     std::vector<std::thread> m_threads;
-    std::atomic<std::size_t> m_finished{0};
 };
 
 }  // namespace dozeru

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,23 @@ const char* Unsupported(const _IplImage& image) {
     if (image.imageSize < std::int64_t{image.widthStep} * (image.height - 1) + rowBytes)
         return "the pixel data is shorter than its rows";
     return nullptr;
+}
+
+// "cannot write <path>: <cause>", the cause taken from errno right after the failed call.
+std::string WriteFailure(const std::string& path) {
+    return "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+}
+
+// Whether `name` is "<stem>_<six digits or more>.pgm" or ".ppm".
+bool IsNumberedImageName(const std::string& name, const std::string& stem) {
+    const std::size_t digitsEnd = name.size() >= 4 ? name.size() - 4 : 0;
+    if (name.size() < stem.size() + 1 + 6 + 4 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '_')
+        return false;
+    const std::string extension = name.substr(digitsEnd);
+    if (extension != ".pgm" && extension != ".ppm") return false;
+    for (std::size_t i = stem.size() + 1; i < digitsEnd; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
 }
 
 }  // namespace
@@ -72,16 +90,33 @@ ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath)
                                                                                         : csvPath;
     m_csv << "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
     m_csv.flush();
-    if (!m_csv) throw std::runtime_error("cannot write " + csvPath);
+    if (!m_csv) throw std::runtime_error(WriteFailure(csvPath));
+    RemoveEarlierImages();
+}
+
+void ImageSequenceWriter::RemoveEarlierImages() const {
+    const std::filesystem::path stem(m_pathStem);
+    const std::filesystem::path folder = stem.has_parent_path() ? stem.parent_path() : ".";
+    const std::string stemName = stem.filename().string();
+    std::error_code error;
+    std::vector<std::filesystem::path> earlier;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular &&
+            IsNumberedImageName(entry.path().filename().string(), stemName))
+            earlier.push_back(entry.path());
+    for (const auto& path : earlier)
+        if (!std::filesystem::remove(path, error) && error)
+            throw std::runtime_error("cannot remove the earlier image " + path.string() + ": " + error.message());
 }
 
 bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, std::string& error) {
     char number[24];
     std::snprintf(number, sizeof number, "_%06llu.", static_cast<unsigned long long>(m_count));
     const std::string path = m_pathStem + number + NetpbmExtension(image);
+    errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        error = "cannot write " + path;
+        error = WriteFailure(path);
         return false;
     }
     if (!WriteNetpbm(file, image, error)) {
@@ -91,7 +126,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     }
     file.close();
     if (!file) {
-        error = "cannot write " + path;
+        error = WriteFailure(path);
         return false;
     }
     const std::size_t slash = path.find_last_of(PathSeparators);
@@ -100,7 +135,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
           << ',' << image.imageSize << '\n';
     m_csv.flush();  // each row lands with its file, readable while the diagram runs
     if (!m_csv) {
-        error = "cannot write " + m_csvPath;
+        error = WriteFailure(m_csvPath);
         return false;
     }
     ++m_count;

@@ -28,17 +28,23 @@ const char* NetpbmExtension(const _IplImage& image);
 // Not thread-safe: one writer per recorder thread.
 class ImageSequenceWriter {
 public:
-    // Creates (or truncates) the CSV and writes its header line; throws std::runtime_error
-    // ("cannot write <path>") when it cannot.
+    // Creates (or truncates) the CSV and writes its header line, and removes the numbered image
+    // files of an earlier recording to the same CSV (regular files named as above), so that no
+    // stale image sits among the new ones. Throws std::runtime_error ("cannot write <path>:
+    // <cause>") when it cannot.
     explicit ImageSequenceWriter(const std::string& csvPath);
 
-    // Writes the next numbered file and its CSV row (flushed). False with `error` set, and no row, when the
-    // image is not supported (WriteNetpbm) or a file cannot be written.
+    // Writes the next numbered file and its CSV row (flushed). False with `error` set ("cannot
+    // write <path>: <cause>"), and no row, when the image is not supported (WriteNetpbm) or a
+    // file cannot be written.
     bool Write(std::int64_t timestamp, const _IplImage& image, std::string& error);
 
     std::uint64_t Count() const { return m_count; }  // images written
+    const std::string& CsvPath() const { return m_csvPath; }
 
 private:
+    void RemoveEarlierImages() const;
+
     std::string m_csvPath;
     std::string m_pathStem;  // CSV path without its extension
     std::ofstream m_csv;

@@ -18,6 +18,9 @@ public:
     // written is skipped; the first such failure is kept for Close.
     void Attach(HostProbe& probe) override;
     bool Close(std::string& error) override;
+    const std::string& Path() const override { return m_writer.CsvPath(); }
+    std::uint64_t Count() const override { return m_writer.Count(); }
+    const char* CountUnit() const override { return "images"; }
 
 private:
     ImageSequenceWriter m_writer;

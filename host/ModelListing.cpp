@@ -10,8 +10,6 @@
 
 namespace dozeru {
 
-namespace {
-
 const char* ReaderKindName(std::int32_t kind) {
     switch (kind) {
         case DODO::FifoReader: return "FifoReader";
@@ -23,6 +21,8 @@ const char* ReaderKindName(std::int32_t kind) {
     return "unknown";
 }
 
+namespace {
+
 std::string ThreadingText(std::uint32_t mask) {
     std::string text = std::to_string(mask) + " (";
     if (mask & 1u) text += "threaded";
@@ -30,6 +30,8 @@ std::string ThreadingText(std::uint32_t mask) {
     if (mask & 2u) text += "sequential";
     return text + ")";
 }
+
+}  // namespace
 
 std::string FlagsText(const DODOPropertyFlags& flags, DODOPropertyValue::Kind kind) {
     std::string text;
@@ -51,10 +53,35 @@ std::string DefaultText(const DODOPropertyValue& value) {
     return value.ToText();
 }
 
+namespace {
+
 // "prototype" for rows beyond the count of rows created with the component.
 const char* RowRole(int row, std::int32_t count) { return count >= 0 && row >= count ? "  [prototype]" : ""; }
 
 }  // namespace
+
+void PrintDefinition(const DODOComponentDefinition& definition, std::ostream& out) {
+    const DODOComponentDefinition* model = &definition;
+    out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
+        << ", priority " << model->priority << "\n";
+    for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
+        const DODOInputDefinition& row = model->inputs[i];
+        out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
+            << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
+    }
+    for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
+        const DODOOutputDefinition& row = model->outputs[i];
+        out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
+            << RowRole(i, model->outputCount) << "\n";
+    }
+    for (int i = 0; model->properties && model->properties[i].name; ++i) {
+        const DODOPropertyDefinition& row = model->properties[i];
+        out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
+            << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
+            << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
+    }
+}
 
 void PrintModels(const Package& package, std::ostream& out) {
     // By model name: the package's registration order follows its static initialisers, whose
@@ -63,27 +90,7 @@ void PrintModels(const Package& package, std::ostream& out) {
     std::sort(models.begin(), models.end(), [](const DODOComponentDefinition* a, const DODOComponentDefinition* b) {
         return std::strcmp(a->name, b->name) < 0;
     });
-    for (const DODOComponentDefinition* model : models) {
-        out << model->name << "  version " << model->version << ", threading mask " << ThreadingText(model->threadingMask)
-            << ", priority " << model->priority << "\n";
-        for (int i = 0; model->inputs && model->inputs[i].name; ++i) {
-            const DODOInputDefinition& row = model->inputs[i];
-            out << "  input     " << std::left << std::setw(24) << row.name << std::setw(18) << row.typeFilter->name
-                << ReaderKindName(row.readerKind) << RowRole(i, model->inputCount) << "\n";
-        }
-        for (int i = 0; model->outputs && model->outputs[i].name; ++i) {
-            const DODOOutputDefinition& row = model->outputs[i];
-            out << "  output    " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODO::TypeName(row.typeInfo.typeCode) << "vector size " << row.vectorSize
-                << RowRole(i, model->outputCount) << "\n";
-        }
-        for (int i = 0; model->properties && model->properties[i].name; ++i) {
-            const DODOPropertyDefinition& row = model->properties[i];
-            out << "  property  " << std::left << std::setw(24) << row.name << std::setw(18)
-                << DODOPropertyValue::KindName(row.defaultValue->GetKind()) << "default " << DefaultText(*row.defaultValue)
-                << "; " << FlagsText(row.flags, row.defaultValue->GetKind()) << RowRole(i, model->propertyCount) << "\n";
-        }
-    }
+    for (const DODOComponentDefinition* model : models) PrintDefinition(*model, out);
 }
 
 }  // namespace dozeru

@@ -1,5 +1,8 @@
 #include "Recorders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,7 +18,15 @@ namespace dozeru {
 
 namespace {
 
-constexpr std::size_t FileBufferBytes = 1 << 20;
+// Not inherited by programs that the host starts; on Windows also bytes as written (open()
+// would otherwise turn each line end into CR LF).
+#ifdef _WIN32
+constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+#else
+constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#endif
+
+constexpr std::size_t PendingBytes = 1 << 20;
 
 // Appends a number in its shortest exact text (to_chars: round-trips for floating point).
 template <class T>
@@ -97,10 +108,9 @@ std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint6
 
 Recorder::Recorder(const std::string& path) : m_path(path) {
     CreateParentFolders(path);
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-    m_fileBuffer.reset(new char[FileBufferBytes]);
-    std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, FileBufferBytes);
+    m_file = ::open(path.c_str(), RecorderOpenFlags, 0644);
+    if (m_file < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    m_pending.reserve(PendingBytes);
     m_row.reserve(256);
 }
 
@@ -136,17 +146,33 @@ void Recorder::WriteRow(const DODOIOElt& element) {
         }
     }
     m_row += '\n';
-    std::fwrite(m_row.data(), 1, m_row.size(), m_file);
+    if (m_pending.size() + m_row.size() > PendingBytes) Flush();
+    m_pending += m_row;
     ++m_rows;
 }
 
+void Recorder::Flush() {
+    const char* next = m_pending.data();
+    std::size_t left = m_pending.size();
+    while (left > 0 && m_writeError == 0) {
+        const ssize_t written = ::write(m_file, next, left);
+        if (written < 0) {
+            if (errno != EINTR) m_writeError = errno;
+            continue;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    m_pending.clear();
+}
+
 bool Recorder::Close(std::string& error) {
-    if (m_file == nullptr) return true;
-    const bool written = std::ferror(m_file) == 0;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!written || !closed) error = "cannot write " + m_path + ": " + std::strerror(errno);
-    return written && closed;
+    if (m_file < 0) return true;
+    Flush();
+    if (::close(m_file) != 0 && m_writeError == 0) m_writeError = errno;
+    m_file = -1;
+    if (m_writeError != 0) error = "cannot write " + m_path + ": " + std::strerror(m_writeError);
+    return m_writeError == 0;
 }
 
 }  // namespace dozeru

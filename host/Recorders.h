@@ -9,11 +9,12 @@
 // `"` doubled and \ CR LF TAB and bytes outside printable ASCII written as \\ \r \n \t \xHH
 // (the escapes of a text feed, so that every row stays on one line).
 //
-// Rows are buffered; Close writes the rest. The probe's thread writes rows while the diagram
-// runs; Open and Close run on the host's main thread while it is stopped.
+// Rows are buffered and handed to the file whole, never a cut one, so that a file that a kill or
+// a power loss ends early still ends with a complete row; Close writes the rest. The probe's
+// thread writes rows while the diagram runs; Open and Close run on the host's main thread
+// while it is stopped.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ public:
     virtual void Attach(HostProbe& probe) = 0;
     // Flushes and closes. Returns false, with the cause in `error`, when a write failed.
     virtual bool Close(std::string& error) = 0;
+    // The file it writes, and what it wrote so far: a count of CountUnit ("rows", "images").
+    // Read once the diagram has stopped.
+    virtual const std::string& Path() const = 0;
+    virtual std::uint64_t Count() const = 0;
+    virtual const char* CountUnit() const = 0;
 };
 
 // Creates the recorder for an output's type: CSV rows, or for IplImage elements numbered image
@@ -54,17 +60,21 @@ public:
     void Attach(HostProbe& probe) override;
     bool Close(std::string& error) override;
 
-    const std::string& Path() const { return m_path; }
-    std::uint64_t Rows() const { return m_rows; }
+    const std::string& Path() const override { return m_path; }
+    std::uint64_t Count() const override { return m_rows; }
+    const char* CountUnit() const override { return "rows"; }
 
 private:
     void WriteRow(const DODOIOElt& element);
+    // Writes the buffered rows; remembers the first failure.
+    void Flush();
 
     std::string m_path;
-    std::FILE* m_file = nullptr;
-    std::unique_ptr<char[]> m_fileBuffer;
-    std::string m_row;  // reused for every row: no allocation once it is long enough
+    int m_file = -1;
+    std::string m_pending;  // whole rows not yet written
+    std::string m_row;      // reused for every row: no allocation once it is long enough
     std::uint64_t m_rows = 0;
+    int m_writeError = 0;  // errno of the first failed write
 };
 
 }  // namespace dozeru

@@ -4,28 +4,48 @@
 #include <string>
 
 #include "DiagramFile.h"
+#include "DODOInputReader.h"
 #include "DefaultPackage.h"
 #include "DiagramRunner.h"
 #include "DozeruEngine.h"
 #include "DozeruPackage.h"
+#include "EchoedText.h"
 #include "InterruptSignal.h"
+#include "ModelDetail.h"
 #include "ModelListing.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: dozeru list [--package PATH]\n"
-    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS]\n"
-    "       dozeru --help | dozeru run --help\n"
+    "usage: dozeru list [MODEL] [--package PATH]\n"
+    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
+    "       dozeru --help | dozeru list --help | dozeru run --help\n"
     "\n"
     "  list   print every component model of the package: inputs, outputs, properties,\n"
-    "         threading mask and version\n"
+    "         threading mask and version; with MODEL, that model in full\n"
     "  run    run a diagram file (dozeru run --help describes the format)\n"
     "\n"
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
+const char* const ListUsage =
+    "usage: dozeru list [MODEL] [--package PATH]\n"
+    "\n"
+    "Without MODEL: every component model of the package, one line per input (name, type filter,\n"
+    "reader kind), output (name, type, vector size) and property (name, kind, default, flags);\n"
+    "[prototype] marks a row that the component instantiates by itself (in Dynamic).\n"
+    "\n"
+    "With MODEL: that model in full: its definition rows with every choice, then an instance made\n"
+    "with the default values as a diagram gets it (Dynamic run), standard properties included,\n"
+    "and the property settings that change its inputs, outputs or properties.\n"
+    "\n"
+    "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
+
+const char* const ListHint = "usage: dozeru list [MODEL] [--package PATH]   (dozeru list --help tells more)\n";
+const char* const RunHint =
+    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]   (dozeru run --help tells more)\n";
+
 const char* const RunUsage =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]\n"
+    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
     "\n"
     "Runs a diagram file: one statement per line, # starts a comment, a word in double quotes\n"
     "may hold blanks, paths are relative to the diagram file.\n"
@@ -52,64 +72,121 @@ const char* const RunUsage =
     "  --package PATH   the package to load, instead of the diagram's package statement\n"
     "                   (default: the Pellmora package built beside dozeru)\n"
     "  --for SECONDS    run for SECONDS, whatever the run statement says\n"
+    "  --dozeru_input_reader=PATH\n"
+    "                   the input-reader library (default: $DOZERU_INPUT_READER_SHARED_LIBRARY,\n"
+    "                   then the one in the package's folder)\n"
+    "  --quiet          no summary at the end\n"
     "\n"
-    "Ctrl-C stops the run in the orderly way; recorded files are complete.\n"
+    "Before the start, dozeru warns of inputs that nothing feeds and, under a plain run, of\n"
+    "components that produce by themselves (the run would not end). At the end it prints a\n"
+    "summary on standard error: the duration, what each recorder wrote, warnings and errors.\n"
+    "\n"
+    "Timestamps (the first column of a recording) are microseconds. A feed stamps each sample\n"
+    "with the engine time it was written at (microseconds since the start of the run); a decoder,\n"
+    "GeoDistance, SineCosineGenerator and the statistics pass on the timestamp of the input\n"
+    "element they read; UnitDelay and StaticImageGenerator stamp microseconds since their own\n"
+    "start (Birth); the scanner stamps the engine time at which it began waiting for the scan.\n"
+    "\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
+    "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "130 interrupted.\n";
+    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
+
+const char* const InputReaderOption = "--dozeru_input_reader=";
+
+// A package that cannot be loaded (the message names the path); for the default one, where
+// dozeru looks and what to do.
+void ReportPackageFailure(const dozeru::HostError& error, bool defaultPackage) {
+    std::cerr << "dozeru: " << error.what() << "\n";
+    if (defaultPackage)
+        std::cerr << "(without --package, dozeru loads " << dozeru::DefaultPackagePlace()
+                  << "; give the package with --package PATH)\n";
+}
 
 int List(int argc, char** argv) {
-    std::string packagePath = dozeru::DefaultPackagePath();
+    std::string packagePath;
+    std::string model;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--package") == 0 && i + 1 < argc) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << ListUsage;
+            return 0;
+        }
+        if (argument == "--package" && i + 1 < argc) {
             packagePath = argv[++i];
+        } else if (argument == "--package") {
+            std::cerr << "dozeru list: --package needs a path\n" << ListHint;
+            return 2;
+        } else if (model.empty() && !argument.empty() && argument[0] != '-') {
+            model = argument;
         } else {
-            std::cerr << "dozeru list: unexpected argument \"" << argv[i] << "\"\n" << Usage;
+            std::cerr << "dozeru list: unexpected argument " << dozeru::Quoted(argument) << "\n" << ListHint;
             return 2;
         }
     }
     try {
-        dozeru::Package package(packagePath);
-        dozeru::PrintModels(package, std::cout);
+        dozeru::Package package(packagePath.empty() ? dozeru::DefaultPackagePath() : packagePath);
+        if (model.empty()) {
+            dozeru::PrintModels(package, std::cout);
+        } else if (!dozeru::PrintModel(package, model, std::cout)) {
+            std::cerr << "dozeru list: the package has no model " << dozeru::Quoted(model)
+                      << " (dozeru list shows them all)\n";
+            return 2;
+        }
     } catch (const dozeru::HostError& e) {
-        std::cerr << "dozeru: " << e.what() << "\n";
+        ReportPackageFailure(e, packagePath.empty());
         return 1;
     }
     return 0;
 }
 
 int Run(int argc, char** argv) {
+    dozeru::CatchStopSignals();
     std::string diagramPath;
     std::string packagePath;
     std::optional<double> seconds;
+    bool quiet = false;
+    const auto badArguments = [](const std::string& problem) {
+        std::cerr << "dozeru run: " << problem << "\n" << RunHint;
+        return dozeru::RunBadDiagram;
+    };
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             std::cout << RunUsage;
             return 0;
         }
-        double value;
-        if (argument == "--package" && i + 1 < argc) {
-            packagePath = argv[++i];
-        } else if (argument == "--for" && i + 1 < argc && dozeru::ParseDurationSeconds(argv[i + 1], value)) {
-            seconds = value;
-            ++i;
+        if (argument.rfind(InputReaderOption, 0) == 0) {
+            DODO::SetInputReaderLibraryArgument(argument.substr(std::strlen(InputReaderOption)));
+        } else if (argument == "--package" || argument == "--for") {
+            if (i + 1 == argc) return badArguments(argument + (argument == "--for" ? " needs a number of seconds" : " needs a path"));
+            const std::string value = argv[++i];
+            if (argument == "--package") {
+                packagePath = value;
+                continue;
+            }
+            double duration;
+            const std::string problem = dozeru::ParseDurationSeconds(value, duration);
+            if (!problem.empty()) return badArguments("--for " + problem);
+            seconds = duration;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
         } else if (diagramPath.empty() && !argument.empty() && argument[0] != '-') {
             diagramPath = argument;
         } else {
-            std::cerr << "dozeru run: unexpected argument \"" << argument << "\"\n" << RunUsage;
-            return dozeru::RunBadDiagram;
+            return badArguments("unexpected argument " + dozeru::Quoted(argument));
         }
     }
-    if (diagramPath.empty()) {
-        std::cerr << "dozeru run: no diagram file given\n" << RunUsage;
-        return dozeru::RunBadDiagram;
-    }
+    if (diagramPath.empty()) return badArguments("no diagram file given");
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
         dozeru::DiagramRunner runner(diagram, packagePath, dozeru::DefaultPackagePath());
-        dozeru::CatchInterrupt();
-        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::Interrupted());
-    } catch (const std::runtime_error& e) {  // DiagramError, or HostError for --package
+        dozeru::StopSignalsStopTheRun();
+        return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal(), quiet);
+    } catch (const dozeru::HostError& e) {  // the package of --package, or the default one
+        ReportPackageFailure(e, packagePath.empty());
+        return dozeru::RunBadDiagram;
+    } catch (const std::runtime_error& e) {  // DiagramError, or an unreadable diagram file
         std::cerr << "dozeru: " << e.what() << "\n";
         return dozeru::RunBadDiagram;
     }
@@ -124,6 +201,6 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "list") == 0) return List(argc, argv);
     if (std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
-    std::cerr << "dozeru: unknown command \"" << argv[1] << "\"\n" << Usage;
+    std::cerr << "dozeru: unknown command " << dozeru::Quoted(argv[1]) << "\n" << Usage;
     return 2;
 }

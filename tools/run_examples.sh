@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every example diagram (examples/*.diagram) with the dozeru built in BUILD_DIR and prints
-# what each produced: the files it wrote under examples/out/ and, for CSV files, their rows.
+# Runs every example diagram (examples/*.diagram) with the dozeru built in BUILD_DIR; dozeru's
+# summary says what each wrote under examples/out/. Ends with a total line.
 # Usage: tools/run_examples.sh [BUILD_DIR]   (default: build)
 set -u
 
@@ -13,17 +13,27 @@ if [ ! -x "$dozeru" ]; then
     exit 2
 fi
 
-mkdir -p "$root/examples/out"
-marker="$(mktemp)"
+cd "$root" || exit 2
+mkdir -p examples/out
+started=$SECONDS
 
-# The scanner example reads a simulated X2 on a pseudo-terminal behind this link.
-x2_link=/tmp/pellmora-x2/ttyX2
+# The scanner example reads a simulated X2 on a pseudo-terminal behind the link that its diagram
+# names (example_x2_link). This run puts the link in a private folder instead and runs a copy of
+# the diagram that names it there, beside the original (its paths are relative to it), so that
+# two runs at once do not meet.
+example_x2_link=/tmp/pellmora-x2/ttyX2
+private="$(mktemp -d)"
+x2_link="$private/ttyX2"
+diagram_copy=""
 simulator_pid=""
 start_x2_simulator() {
-    mkdir -p "$(dirname "$x2_link")"
     "$build/tools/x2_simulator" --link "$x2_link" > /dev/null &
     simulator_pid=$!
-    for _ in $(seq 50); do [ -e "$x2_link" ] && return 0; sleep 0.1; done
+    for _ in $(seq 50); do
+        [ -e "$x2_link" ] && return 0
+        kill -0 "$simulator_pid" 2> /dev/null || break
+        sleep 0.1
+    done
     echo "run_examples: the X2 simulator did not start" >&2
     return 1
 }
@@ -33,31 +43,30 @@ stop_x2_simulator() {
     wait "$simulator_pid" 2> /dev/null
     simulator_pid=""
 }
-trap 'stop_x2_simulator; rm -f "$marker"' EXIT
+trap 'stop_x2_simulator; rm -f "$diagram_copy"; rm -rf "$private"' EXIT
 
 failed=0
-for diagram in "$root"/examples/*.diagram; do
+ran=0
+for diagram in examples/*.diagram; do
     [ -e "$diagram" ] || continue
-    name="examples/$(basename "$diagram")"
-    touch "$marker"
-    sleep 0.01  # files written from now on are newer than the marker
-    if grep -q "$x2_link" "$diagram"; then
-        start_x2_simulator || { failed=1; continue; }
+    ran=$((ran + 1))
+    echo "$diagram"
+    run_diagram="$diagram"
+    if grep -qF "$example_x2_link" "$diagram"; then
+        start_x2_simulator || { failed=$((failed + 1)); continue; }
+        diagram_copy="$(mktemp --suffix=.diagram "$(dirname "$diagram")/.$(basename "$diagram" .diagram).XXXXXX")"
+        sed "s|$example_x2_link|$x2_link|g" "$diagram" > "$diagram_copy"
+        run_diagram="$diagram_copy"
     fi
-    "$dozeru" run "$diagram"
-    status=$?
+    "$dozeru" run "$run_diagram" 2>&1 | sed 's/^/  /'
+    status=${PIPESTATUS[0]}
     stop_x2_simulator
-    if [ "$status" -eq 0 ]; then
-        echo "$name: ok"
-    else
-        echo "$name: FAILED (exit status $status)"
-        failed=1
+    rm -f "$diagram_copy"
+    diagram_copy=""
+    if [ "$status" -ne 0 ]; then
+        echo "  FAILED (exit status $status)"
+        failed=$((failed + 1))
     fi
-    find "$root/examples/out" -type f -name '*.csv' -newer "$marker" | sort | while read -r file; do
-        printf '  %-40s %8d rows\n' "${file#"$root"/}" "$(wc -l < "$file")"
-    done
-    # Other files (images) are counted by kind rather than listed one by one.
-    find "$root/examples/out" -type f ! -name '*.csv' -newer "$marker" | sed 's/.*\.//' | sort | uniq -c |
-        while read -r count extension; do printf '  %d .%s files\n' "$count" "$extension"; done
 done
-exit "$failed"
+echo "run_examples: $((ran - failed)) of $ran diagrams ran ok in $((SECONDS - started)) s; their output is in examples/out/"
+[ "$failed" -eq 0 ]

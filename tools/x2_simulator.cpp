@@ -4,6 +4,9 @@
 //   x2_simulator [--link PATH] [--frequency HZ] [--jitter HZ] [--room WIDTH_MM DEPTH_MM]
 //
 // --jitter 0 turns every revolution at exactly the frequency: each then has the same angles.
+// With --link, the port is also reached through a symbolic link at PATH, held with a lock on
+// PATH.lock until the simulator ends. A PATH that another simulator holds, or that exists and is
+// not a simulator's link, is refused (exit status 1) and left as it is.
 
 #include <csignal>
 #include <cstdio>

@@ -16,11 +16,11 @@ std::size_t CopyScan(const std::vector<LaserPoint>& points, bool rotate, std::si
                      double* distances) {
     const std::size_t n = points.size();
     const std::size_t count = std::min(n, capacity);
-    std::size_t source = rotate ? FirstNonNegativeAngle(points) : 0;
+    const std::size_t first = rotate ? FirstNonNegativeAngle(points) : 0;
     for (std::size_t entry = 0; entry < count; ++entry) {
+        const std::size_t source = (first + entry * n / count) % n;
         angles[entry] = points[source].angle;
         distances[entry] = points[source].range;
-        if (++source == n) source = 0;
     }
     return count;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // How the scanner component lays a revolution out on its outputs: the rotation that makes a
-// scan start at its first non-negative angle, and the unit conversions. Pure functions; any
+// scan start at its first non-negative angle, the even thinning of a scan longer than the
+// outputs, and the unit conversions. Pure functions; any
 // thread.
 
 #include <cstddef>
@@ -27,7 +28,8 @@ std::size_t FirstNonNegativeAngle(const std::vector<LaserPoint>& points);
 // Copies the angles (radians) and ranges (metres) of `points`, widened to double, into entries
 // 0, 1, ... of `angles` and `distances`. With `rotate`, the scan is rotated (not sorted) to
 // start at FirstNonNegativeAngle: points k..n-1, then 0..k-1. At most `capacity` entries are
-// written, the first ones of that order. Returns the number written.
+// written: a longer scan is thinned evenly, entry j taking point floor(j * n / capacity) of that
+// order, so that the entries still span the whole scan. Returns the number written.
 std::size_t CopyScan(const std::vector<LaserPoint>& points, bool rotate, std::size_t capacity, double* angles,
                      double* distances);
 

@@ -3,11 +3,13 @@
 // minimum or mean ("mode") of their first items, stamped with the first input's timestamp.
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "DODOComponent.h"
 #include "DODOGuards.h"
 #include "DODOModuleRegistry.h"
+#include "MemoryBudget.h"
 #include "Reduction.h"
 
 class MaxMinMeanforMultipleSignals : public DODOComponent {
@@ -49,9 +51,14 @@ const bool tablesFilled = [] {
     return true;
 }();
 
-std::string CountRefusal(long count) {
-    return "n_input_signal must lie between 0 and " + std::to_string(std::numeric_limits<std::int32_t>::max()) +
-           " (it is " + std::to_string(count) + ")";
+// Why "n_input_signal" cannot be used: out of range, or more inputs than memory holds (each
+// takes at least the size of the host's input object).
+std::optional<std::string> CountRefusal(long count) {
+    if (count < 0 || count > std::numeric_limits<std::int32_t>::max())
+        return "n_input_signal must lie between 0 and " + std::to_string(std::numeric_limits<std::int32_t>::max()) +
+               " (it is " + std::to_string(count) + ")";
+    return pellmora::MemoryRefusal(std::to_string(count) + " inputs need at least", static_cast<std::uint64_t>(count),
+                                   sizeof(DODOInput));
 }
 }  // namespace
 
@@ -59,12 +66,12 @@ DODO_REGISTER_COMPONENT(MaxMinMeanforMultipleSignals, "MaxMinMeanforMultipleSign
 
 // Declares input_signal1 ... input_signal<n> in this order, so that creation index i - 1 is
 // input_signal<i>; the host keeps those declared again and removes the others. A refused count
-// leaves the inputs as they were and keeps the component from starting.
+// leaves the inputs as they were, creates none, and keeps the component from starting.
 void MaxMinMeanforMultipleSignals::Dynamic() {
     const long count = GetPropertyValue<long>("n_input_signal");
-    if (count < 0 || count > std::numeric_limits<std::int32_t>::max()) {
+    if (const std::optional<std::string> refusal = CountRefusal(count)) {
         m_signalCount = -1;
-        Error(CountRefusal(count));
+        Error(*refusal);
     }
     m_signalCount = static_cast<std::int32_t>(count);
     for (std::int32_t i = 1; i <= m_signalCount; ++i)
@@ -72,7 +79,7 @@ void MaxMinMeanforMultipleSignals::Dynamic() {
 }
 
 void MaxMinMeanforMultipleSignals::Birth() {
-    if (m_signalCount < 0) Error(CountRefusal(GetPropertyValue<long>("n_input_signal")));
+    if (m_signalCount < 0) Error(CountRefusal(GetPropertyValue<long>("n_input_signal")).value_or(""));
     m_mode = static_cast<pellmora::ReductionMode>(GetPropertyValue<DODOEnumStruct>("mode").index);
 }
 

@@ -13,6 +13,7 @@
 #include "DODOGuards.h"
 #include "DODOIplImage.h"
 #include "DODOModuleRegistry.h"
+#include "MemoryBudget.h"
 #include "UniformImage.h"
 
 class StaticImageGenerator : public DODOComponent {
@@ -31,6 +32,8 @@ private:
     const char* ChannelSeq() const { return m_imageFormat == Gray ? "GRAY" : "BGR"; }
     // The property's value as a pixel byte; a value outside 0 to 255 stops the component.
     std::uint8_t ReadChannelValue(const char* property);
+    // Reads the format's value properties, in order, into the pixel value members.
+    void ReadPixelValues();
 
     std::uint8_t m_imageFormat;  // index of "image_format"
     std::int32_t m_width;        // pixels
@@ -103,10 +106,22 @@ void StaticImageGenerator::Birth() {
               " pixels holds more than " + std::to_string(INT_MAX) + " bytes");
     m_width = static_cast<std::int32_t>(width);
     m_height = static_cast<std::int32_t>(height);
+    const _IplImage model = DODO::IplImageModel(m_width, m_height, ChannelSeq(), DODO::IplDataOrderPixel,
+                                                DODO::IplDepth8U, RowAlignment);
+    const std::int32_t images = outputsDefinition[0].fifoSize;
+    if (const auto refusal = pellmora::MemoryRefusal(std::to_string(images) + " images of " + std::to_string(width) +
+                                                         " x " + std::to_string(height) + " " + ChannelSeq() +
+                                                         " pixels in the output's FIFO need",
+                                                     static_cast<std::uint64_t>(images),
+                                                     static_cast<std::uint64_t>(model.imageSize)))
+        Error(*refusal);
     m_startTime = DODO::MonotonicMicroseconds();
     // A period of 0 or less makes every wait return at once; held at 0, the wake time stays put.
     m_period = std::max(GetPropertyValue<long>("pPeriod"), 0L);
     m_nextWake = 0;
+    // A value out of range is refused at start too: a run stopped before its first image (a short
+    // run, a late thread) still reports it. Core reads the values again for every image.
+    ReadPixelValues();
 }
 
 std::uint8_t StaticImageGenerator::ReadChannelValue(const char* property) {
@@ -114,6 +129,16 @@ std::uint8_t StaticImageGenerator::ReadChannelValue(const char* property) {
     if (value > 255) Error(std::string(property) + " should be up to 255 !!!");
     if (value < 0) Error(std::string(property) + " should be down to 0 !!!");
     return static_cast<std::uint8_t>(value);
+}
+
+void StaticImageGenerator::ReadPixelValues() {
+    if (m_imageFormat == Gray) {
+        m_brightness = ReadChannelValue("Brightness");
+    } else {
+        m_red = ReadChannelValue("Red");
+        m_green = ReadChannelValue("Green");
+        m_blue = ReadChannelValue("Blue");
+    }
 }
 
 void StaticImageGenerator::Core() {
@@ -129,13 +154,10 @@ void StaticImageGenerator::Core() {
 
     DODO::OutputGuard<_IplImage> out(this, output, false);
     const _IplImage& image = *DODO::GetIOElementPointer<_IplImage>(out.Element(), 0, true);
+    ReadPixelValues();
     if (m_imageFormat == Gray) {
-        m_brightness = ReadChannelValue("Brightness");
         pellmora::FillUniformImage(image, &m_brightness);
     } else {
-        m_red = ReadChannelValue("Red");
-        m_green = ReadChannelValue("Green");
-        m_blue = ReadChannelValue("Blue");
         const std::uint8_t bgr[3] = {m_blue, m_green, m_red};
         pellmora::FillUniformImage(image, bgr);
     }

@@ -11,6 +11,7 @@
 #include "DODOComponent.h"
 #include "DODOGuards.h"
 #include "DODOModuleRegistry.h"
+#include "MemoryBudget.h"
 
 class UnitDelay : public DODOComponent {
     DODO_DECLARE_COMPONENT(UnitDelay)
@@ -73,13 +74,24 @@ void UnitDelay::Core() {
     if (!m_firstStep && n > m_capacity)
         Error("an input vector of " + std::to_string(n) + " items exceeds the capacity of " +
               std::to_string(m_capacity) + " items of the run's first input element");
+    // Refused before an output element is taken: nothing is published for the refused run.
+    if (m_firstStep) {
+        const auto capacity = static_cast<std::uint32_t>(input->BufferSize());
+        if (const auto refusal = pellmora::MemoryRefusal("the delay storage of " + std::to_string(m_delayLength) +
+                                                             " vectors of " + std::to_string(capacity) +
+                                                             " doubles needs",
+                                                         std::uint64_t{static_cast<std::uint32_t>(m_delayLength)} *
+                                                             capacity,
+                                                         sizeof(double)))
+            Error(*refusal);
+    }
     DODOOutput& output = Output("output");
     DODO::OutputGuard<double> out(this, output, false);
 
     if (m_firstStep) {
         m_capacity = static_cast<std::uint32_t>(input->BufferSize());
-        output.AllocOutputBuffer(static_cast<std::int32_t>(m_capacity), true);
         const std::uint64_t items = std::uint64_t{static_cast<std::uint32_t>(m_delayLength)} * m_capacity;
+        output.AllocOutputBuffer(static_cast<std::int32_t>(m_capacity), true);
         m_ring.reset(new (std::nothrow) double[items]());  // zeroed: a later, longer vector reads no stale memory
         if (!m_ring) Error("cannot allocate the delay storage of " + std::to_string(items) + " doubles");
         m_firstStep = false;

@@ -4,8 +4,11 @@
 // the ranges in whole millimetres, all stamped with the engine time at which the step began to
 // wait. Scanner failures are written to standard error and never stop the component.
 //
-// A revolution of more than 500 points (the X2 below 6 Hz) is cut to its first 500 entries in
-// output order, with one warning per run.
+// A revolution of more than 500 points (the X2 below 6 Hz) is thinned evenly to 500 entries in
+// output order, with one warning per run, so that it keeps its whole field of view; the fixed
+// angular grid never has more than 500 bins. A diagram stopped while Birth waits for the
+// scanner's first revolution ends that wait at once.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,8 +19,10 @@
 #include "DODOGuards.h"
 #include "DODOModuleRegistry.h"
 #include "DODOReport.h"
+#include "DozeruEngine.h"
 #include "LaserScan.h"
 #include "LidarScanShaping.h"
+#include "x2/ScanShaper.h"
 #include "ydlidar_os.h"
 
 class DODO_YDLidarX2 : public DODOComponent {
@@ -42,7 +47,7 @@ private:
     bool angleInDegrees;          // "AngleUnit" is not "radian"
     double angles[MaxPoints];     // radians, in output order
     double distances[MaxPoints];  // metres, in output order
-    bool longScanReported;        // the run's warning about a scan cut to MaxPoints was given
+    bool longScanReported;        // the run's warning about a scan thinned to MaxPoints was given
 };
 
 DODOInputDefinition DODO_YDLidarX2::inputsDefinition[] = {
@@ -73,6 +78,7 @@ const bool tablesFilled = [] {
 }();
 
 static_assert(sizeof(bool) == 1, "the driver's switch options take one byte");
+static_assert(x2::kMaxFixedGridSize <= DODO_YDLidarX2::MaxPoints, "a fixed-grid scan fits the outputs");
 }  // namespace
 
 DODO_REGISTER_COMPONENT(DODO_YDLidarX2, "YDLidarX2_Driver", "1.0")
@@ -93,6 +99,8 @@ void DODO_YDLidarX2::Birth() {
     if (!ydlidar::os_isOk()) return;
 
     ConfigureLaser(fixedOutputSize == "true");
+    // The turn-on attempts take seconds with a silent port; a stop of the diagram ends them.
+    laser.setStopCheck([this] { return GetEngine().Stopping().load(std::memory_order_acquire); });
     if (laser.initialize()) {
         if (laser.turnOn()) Report("laser turnOn is successful", DODO::ReportInformation);
     } else {
@@ -152,8 +160,8 @@ void DODO_YDLidarX2::Core() {
 
     const std::size_t n = pellmora::lidar::CopyScan(scan.points, angleSort, MaxPoints, angles, distances);
     if (n < scan.points.size() && !longScanReported) {
-        Report("a scan of " + std::to_string(scan.points.size()) + " points was cut to its first " +
-                   std::to_string(MaxPoints) + " points; later scans of this run are cut without a warning",
+        Report("a scan of " + std::to_string(scan.points.size()) + " points was thinned evenly to " +
+                   std::to_string(MaxPoints) + " points; later scans of this run are thinned without a warning",
                DODO::ReportWarningLevel);
         longScanReported = true;
     }

@@ -13,6 +13,7 @@
 // The X2 only transmits: nothing is ever written to the port, and the scanner cannot be
 // identified beyond the data it sends.
 
+#include <functional>
 #include <memory>
 
 #include "LaserScan.h"
@@ -47,6 +48,8 @@ class CYdLidar {
  public:
   /// Longest wait of doProcessSimple() for a revolution, and its pause when not scanning.
   static constexpr int kScanWaitMs = 1000;
+  /// Longest time between two calls of the stop check while turnOn() waits.
+  static constexpr int kStopCheckMs = 50;
 
   CYdLidar();
   ~CYdLidar();  ///< disconnecting()
@@ -63,6 +66,11 @@ class CYdLidar {
   void enableSunNoise(bool enabled);
   void setBottomPriority(bool enabled);
 
+  /// A check that turnOn() calls, on the caller's thread, at least every kStopCheckMs while it
+  /// waits for a first revolution: once it returns true, turnOn() gives up at once, so that a
+  /// caller that is being stopped is not held for the attempts' seconds. None by default.
+  void setStopCheck(std::function<bool()> stopRequested);
+
   /// Reports stream events (port lost and reopened, revolutions, rejected bytes) on standard
   /// error from the acquisition thread. Off by default.
   void setDebugOutput(bool enabled);
@@ -74,8 +82,8 @@ class CYdLidar {
   /// Raises DTR (when kLidarMotorDtr; failure tolerated), starts the acquisition thread and
   /// waits for a first complete revolution in up to kLidarAbnormalCheckCount attempts, attempt
   /// k waiting k seconds. With fixed resolution, the grid gets that revolution's point count
-  /// rounded to the nearest 10. False (thread stopped) when no revolution came. True at once
-  /// when already on.
+  /// rounded to the nearest 10, at most x2::kMaxFixedGridSize. False (thread stopped) when no
+  /// revolution came or the stop check ended the wait. True at once when already on.
   bool turnOn();
 
   /// Waits at most kScanWaitMs for a revolution not delivered before and fills `scan.points`

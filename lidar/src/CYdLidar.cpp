@@ -1,8 +1,11 @@
 #include "CYdLidar.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@ struct CYdLidar::Impl {
   bool autoReconnect = true;
   bool motorDtr = true;
   bool debug = false;
+  std::function<bool()> stopRequested;
 
   // Connection and scanning.
   x2::SerialPort serial;
@@ -34,6 +38,9 @@ struct CYdLidar::Impl {
   std::vector<x2::DevicePoint> revolution;
   std::string lastError;
 
+  // Waits for the first revolution until `deadline`, asking the stop check in between; Closed
+  // when it asked to stop.
+  x2::RevolutionMailbox::WaitResult waitFirstRevolution(x2::RevolutionMailbox::Clock::time_point deadline);
   bool setText(int code, const std::string& text);
   bool setNumber(int code, const void* value);
   bool setSwitch(int code, bool value);
@@ -43,6 +50,19 @@ struct CYdLidar::Impl {
     return false;
   }
 };
+
+x2::RevolutionMailbox::WaitResult CYdLidar::Impl::waitFirstRevolution(
+    x2::RevolutionMailbox::Clock::time_point deadline) {
+  using Mailbox = x2::RevolutionMailbox;
+  if (!stopRequested) return mailbox.waitNext(revolution, deadline);
+  while (true) {
+    if (stopRequested()) return Mailbox::WaitResult::Closed;
+    const Mailbox::Clock::time_point sliceEnd =
+        std::min(deadline, Mailbox::Clock::now() + std::chrono::milliseconds(kStopCheckMs));
+    const Mailbox::WaitResult result = mailbox.waitNext(revolution, sliceEnd);
+    if (result != Mailbox::WaitResult::Timeout || sliceEnd == deadline) return result;
+  }
+}
 
 bool CYdLidar::Impl::setText(int code, const std::string& text) {
   switch (code) {
@@ -131,6 +151,10 @@ void CYdLidar::enableGlassNoise(bool) {}
 void CYdLidar::enableSunNoise(bool) {}
 void CYdLidar::setBottomPriority(bool) {}
 
+void CYdLidar::setStopCheck(std::function<bool()> stopRequested) {
+  impl_->stopRequested = std::move(stopRequested);
+}
+
 void CYdLidar::setDebugOutput(bool enabled) { impl_->debug = enabled; }
 
 bool CYdLidar::initialize() {
@@ -161,8 +185,12 @@ bool CYdLidar::turnOn() {
   const int attempts = impl.abnormalCheckCount > 0 ? impl.abnormalCheckCount : 1;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     const auto deadline = x2::RevolutionMailbox::Clock::now() + std::chrono::seconds(attempt);
-    if (impl.mailbox.waitNext(impl.revolution, deadline) ==
-        x2::RevolutionMailbox::WaitResult::Revolution) {
+    const x2::RevolutionMailbox::WaitResult result = impl.waitFirstRevolution(deadline);
+    if (result == x2::RevolutionMailbox::WaitResult::Closed) {
+      turnOff();
+      return impl.fail("stopped while waiting for the first scan");
+    }
+    if (result == x2::RevolutionMailbox::WaitResult::Revolution) {
       impl.shape.fixedPoints = 0;
       if (impl.fixedResolution) {
         std::vector<LaserPoint> points;

@@ -1,5 +1,6 @@
 #include "x2/ScanShaper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -96,7 +97,7 @@ double outputAngleRadians(double deviceDegrees, bool reversion, bool inversion) 
 }
 
 std::size_t fixedGridSize(std::size_t pointsPerRevolution) {
-  const std::size_t rounded = (pointsPerRevolution + 5) / 10 * 10;
+  const std::size_t rounded = (std::min(pointsPerRevolution, kMaxFixedGridSize) + 5) / 10 * 10;
   return rounded < 10 ? 10 : rounded;
 }
 

@@ -50,7 +50,8 @@ void X2Acquisition::readUntilLost() {
       case SerialPort::ReadStatus::Interrupted:
         return;
       case SerialPort::ReadStatus::Lost:
-        debugLog("%s: %s", settings_.port.c_str(), serial_.error().c_str());
+        notice("%s: lost the port (%s)%s", settings_.port.c_str(), serial_.error().c_str(),
+               settings_.autoReconnect ? "; reconnecting" : "");
         serial_.close();
         return;
       case SerialPort::ReadStatus::Data:
@@ -84,7 +85,7 @@ void X2Acquisition::readUntilLost() {
 bool X2Acquisition::reopen() {
   while (!wake_.waitFor(kReconnectInterval)) {
     if (serial_.open(settings_.port, settings_.baud)) {
-      debugLog("%s: reconnected", settings_.port.c_str());
+      notice("%s: reconnected", settings_.port.c_str());
       parser_.reset();
       assembler_.restart();
       raiseDtr();
@@ -100,13 +101,26 @@ void X2Acquisition::raiseDtr() {
   }
 }
 
+namespace {
+void writeLine(const char* format, std::va_list arguments) {
+  std::fputs("ydlidar: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
+}
+}  // namespace
+
+void X2Acquisition::notice(const char* format, ...) const {
+  std::va_list arguments;
+  va_start(arguments, format);
+  writeLine(format, arguments);
+  va_end(arguments);
+}
+
 void X2Acquisition::debugLog(const char* format, ...) const {
   if (!settings_.debug) return;
   std::va_list arguments;
   va_start(arguments, format);
-  std::fputs("ydlidar: ", stderr);
-  std::vfprintf(stderr, format, arguments);
-  std::fputc('\n', stderr);
+  writeLine(format, arguments);
   va_end(arguments);
 }
 

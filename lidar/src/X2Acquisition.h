@@ -45,6 +45,9 @@ class X2Acquisition {
   void readUntilLost();
   bool reopen();
   void raiseDtr();
+  /// "ydlidar: <text>" on standard error: always (a lost port, a reconnection: once each), or
+  /// with the debug setting only (every stream event).
+  void notice(const char* format, ...) const __attribute__((format(gnu_printf, 2, 3)));
   void debugLog(const char* format, ...) const __attribute__((format(gnu_printf, 2, 3)));
 
   SerialPort& serial_;

@@ -60,6 +60,9 @@ public:
     // StartReading of the same input). Threaded: waits as the kind says, throws the stop
     // exception on stop. Sequential: never waits; null when there is nothing to read.
     DODOIOElt* StartReading(DODOInput& input);
+    // Reading that never waits, in either mode: the element the input's reader kind picks, or
+    // null when it has none now (nothing published yet, nothing unread, not connected).
+    DODOIOElt* TryStartReading(DODOInput& input);
     void StopReading(DODOInput& input);
 
     // Writing: a free element with timestamp and time of issue 0; waits while every element is
@@ -122,6 +125,11 @@ public:
     bool IsSequential() const { return m_sequential; }
     // Whether the module's thread is blocked in StartReading, waiting for an element.
     bool IsWaitingForInput() const { return m_waitingForInput.load(std::memory_order_acquire); }
+    // The input of the module's last StartReading: the one it waits on while IsWaitingForInput.
+    const DODOInput* WaitedInput() const { return m_waitedInput.load(std::memory_order_acquire); }
+    // Whether the module's thread waits in StartWriting of WaitedOutput() for a free element.
+    bool IsWaitingToWrite() const { return m_waitingToWrite.load(std::memory_order_acquire); }
+    DODOOutput* WaitedOutput() const { return m_waitedOutput.load(std::memory_order_acquire); }
 
     // Sequential mode: the engine's hand-off after a writer published to one of its inputs.
     virtual void SequentialStep() {}
@@ -150,4 +158,7 @@ private:
     std::atomic<bool> m_started{false};
     bool m_sequential = false;
     std::atomic<bool> m_waitingForInput{false};
+    std::atomic<const DODOInput*> m_waitedInput{nullptr};
+    std::atomic<bool> m_waitingToWrite{false};
+    std::atomic<DODOOutput*> m_waitedOutput{nullptr};
 };

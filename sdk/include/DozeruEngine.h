@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DODOComponent.h"
@@ -24,6 +25,13 @@ class HostProbe;
 class HostError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A diagram that could not start although it was built well (a thread the system refused).
+// Whatever had started is stopped again when it is thrown.
+class StartError : public HostError {
+public:
+    using HostError::HostError;
 };
 
 class Engine {
@@ -55,22 +63,28 @@ public:
 
     // Starts the diagram: threading-mode checks, FIFOs and host buffers, Birth of sequential
     // components, then one thread per threaded component and probe. Throws HostError when a
-    // property that must be set was not.
+    // property that must be set was not, StartError ("cannot start component X: <cause>") when
+    // a thread cannot be created.
     void Start();
     // Stops the diagram: every blocking host call throws the stop exception, Death runs, threads end.
     void Stop();
     bool IsRunning() const { return m_running; }
     const std::atomic<bool>& Stopping() const { return m_stopping; }
 
-    // Waits until no element is pending anywhere and every threaded module waits for input,
-    // checked twice without activity in between. False on timeout.
+    // Waits until nothing can happen any more without the host: every threaded module has
+    // ended or waits in a read that nothing can satisfy (no element for it, and its writer can
+    // produce no more) or in a write that no reader will free; no timed wait is pending and no
+    // feeding source (HostSource::SetFeeding) has more to write. Unread elements on an input its
+    // reader does not wait on keep nothing alive. Checked twice without activity in between.
+    // False on timeout.
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // After a run: the elements that each lossless input was never handed ("<instance>.<input>").
+    std::vector<std::pair<std::string, std::int64_t>> UnreadElements() const;
 
     // Instance names of the components whose run ended in error since the last Start.
     std::vector<std::string> ComponentsEndedInError() const;
 
     // Engine internals used by modules.
-    void NoteActivity() { m_activity.fetch_add(1, std::memory_order_relaxed); }
     // A host thread writing into a source, counted so that Stop does not release the source's
     // buffers under it (HostSource::Write is called from threads the engine does not own).
     void BeginHostWrite() { m_hostWriters.fetch_add(1, std::memory_order_acq_rel); }
@@ -86,7 +100,8 @@ private:
     void RunThreaded(DODOModule& module, ModuleThread& state);
     void StartSequential(DODOComponent& component);
     bool DecideThreaded(DODOComponent& component);
-    bool AllDrainedAndWaiting() const;
+    bool NothingCanProgress() const;
+    std::uint64_t Activity() const;
     void WakeAll();
     std::vector<DODOOutput*> AllOutputs() const;
     void ReleaseHostBuffers();
@@ -100,7 +115,6 @@ private:
     bool m_running = false;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::int64_t> m_clockOrigin;
-    std::atomic<std::uint64_t> m_activity{0};
     std::atomic<int> m_hostWriters{0};
     mutable std::mutex m_stateLock;
     std::condition_variable m_clockWake;

@@ -2,6 +2,7 @@
 // Host-side modules: a source that writes elements into a diagram, and a probe that reads
 // every element of an output (or samples it) on a thread of its own.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,14 @@ public:
     bool Write(std::int64_t timestamp, const std::vector<T>& items) {
         return Write(timestamp, items.data(), static_cast<std::int32_t>(items.size()));
     }
+
+    // Whether a host thread has more to write (a feed still playing, between its writes too):
+    // the diagram is not idle while it has. Off by default.
+    void SetFeeding(bool feeding) { m_feeding.store(feeding, std::memory_order_release); }
+    bool IsFeeding() const { return m_feeding.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_feeding{false};
 };
 
 // One element as a probe saw it: its fields and a copy of its valid bytes.

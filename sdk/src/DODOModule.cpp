@@ -83,6 +83,7 @@ DODOProperty& DODOModule::AddProperty(std::unique_ptr<DODOProperty> property) {
 
 DODOIOElt* DODOModule::StartReading(DODOInput& input) {
     DODOOutput* output = input.ConnectedOutput();
+    m_waitedInput.store(&input, std::memory_order_release);
     if (output == nullptr) {
         if (m_sequential) return nullptr;
         WaitingMark waiting(m_waitingForInput);
@@ -94,15 +95,25 @@ DODOIOElt* DODOModule::StartReading(DODOInput& input) {
         WaitingMark waiting(m_waitingForInput);
         element = output->Ring().StartReading(input, !m_sequential, m_engine.Stopping(), m_waitingForInput);
     }
-    m_engine.NoteActivity();
     return element;
+}
+
+DODOIOElt* DODOModule::TryStartReading(DODOInput& input) {
+    DODOOutput* output = input.ConnectedOutput();
+    if (output == nullptr) return nullptr;
+    // The ring counts the read as activity when the element is given back.
+    return output->Ring().StartReading(input, false, m_engine.Stopping(), m_waitingForInput);
 }
 
 void DODOModule::StopReading(DODOInput& input) {
     if (DODOOutput* output = input.ConnectedOutput()) output->Ring().StopReading(input);
 }
 
-DODOIOElt* DODOModule::StartWriting(DODOOutput& output) { return output.Ring().StartWriting(m_engine.Stopping()); }
+DODOIOElt* DODOModule::StartWriting(DODOOutput& output) {
+    m_waitedOutput.store(&output, std::memory_order_release);
+    WaitingMark waiting(m_waitingToWrite);
+    return output.Ring().StartWriting(m_engine.Stopping(), m_waitingToWrite);
+}
 
 void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
     if (element == nullptr) return;
@@ -122,7 +133,6 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
         if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
     }
     if (!ring.StopWriting(element, discard)) return;
-    m_engine.NoteActivity();
     // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
     dozeru::detail::EngineClockScope clock(m_engine);
     for (DODOInput* reader : ring.Readers())

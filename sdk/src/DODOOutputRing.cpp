@@ -165,7 +165,7 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
     return -1;
 }
 
-DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
+DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite) {
     std::unique_lock<AdaptiveMutex> lock(m_lock);
     int index = -1;
     bool spun = false;
@@ -195,6 +195,7 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping) {
     if (slot.layoutVersion != m_layoutVersion) ApplyLayout(slot);
     slot.writing = true;
     slot.sequence = -1;
+    waitingToWrite.store(false, std::memory_order_release);
     DODOIOElt& element = slot.element;
     element.m_vectorSize = element.m_bufferSize;
     element.m_timestamp = 0;
@@ -241,20 +242,7 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
     if (hadHeld && m_writersWaiting > 0) m_writable.notify_all();
 
     const std::int64_t callTimeNewest = m_published - 1;
-    auto available = [&]() -> std::int64_t {  // sequence to hand out, or -1
-        const std::int64_t newest = m_published - 1;
-        switch (input.m_readerKind) {
-            case DODO::FifoReader:
-            case DODO::NeverSkippingReader:
-                return input.m_cursor <= newest ? input.m_cursor : -1;
-            case DODO::LastOrNextReader:
-                return newest > input.m_lastSequence ? newest : -1;
-            case DODO::Wait4NextReader:
-                return newest > callTimeNewest ? newest : -1;
-            default:  // SamplingReader
-                return newest;
-        }
-    };
+    auto available = [&] { return Available(input, callTimeNewest); };
     std::int64_t sequence = available();
     bool spun = false;
     while (sequence < 0) {
@@ -306,12 +294,42 @@ void DODOOutputRing::WakeAll() {
     m_readable.notify_all();
 }
 
-bool DODOOutputRing::Drained() const {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    for (const DODOInput* input : m_readers) {
-        if (!input->m_holdsBack) continue;
-        const std::int64_t next = input->m_heldSlot >= 0 ? input->m_lastSequence + 1 : input->m_cursor;
-        if (next < m_published) return false;
+std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t callTimeNewest) const {
+    const std::int64_t newest = m_published - 1;
+    switch (input.m_readerKind) {
+        case DODO::FifoReader:
+        case DODO::NeverSkippingReader:
+            return input.m_cursor <= newest ? input.m_cursor : -1;
+        case DODO::LastOrNextReader:
+            return newest > input.m_lastSequence ? newest : -1;
+        case DODO::Wait4NextReader:
+            return newest > callTimeNewest ? newest : -1;
+        default:  // SamplingReader
+            return newest;
     }
-    return true;
+}
+
+bool DODOOutputRing::HasElementFor(const DODOInput& input) const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    // The element a reader holds is given back by its next read: what follows it is available.
+    if (input.IsLossless() && input.m_heldSlot >= 0) return input.m_lastSequence + 1 < m_published;
+    return Available(input, m_published - 1) >= 0;
+}
+
+bool DODOOutputRing::HasFreeSlot() const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    const std::int64_t slowest = SlowestNeed();
+    return (slowest == NoNeed || m_published - slowest < m_fifoSize) && FreeSlot(slowest) >= 0;
+}
+
+std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
+    std::lock_guard<AdaptiveMutex> lock(m_lock);
+    if (!input.m_holdsBack) return 0;
+    // The cursor passes an element when the reader gives it back: one still held is unread too.
+    return std::max<std::int64_t>(m_published - input.m_cursor, 0);
+}
+
+std::uint64_t DODOOutputRing::Activity() const {
+    return static_cast<std::uint64_t>(m_publishedCount.load(std::memory_order_acquire)) +
+           m_releases.load(std::memory_order_acquire);
 }

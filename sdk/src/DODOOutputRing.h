@@ -55,7 +55,9 @@ public:
     using Layout = std::function<void(unsigned char* storage)>;
     void AllocateRaw(std::size_t bytes, std::int32_t capacity, Layout fill);
 
-    DODOIOElt* StartWriting(const std::atomic<bool>& stopping);
+    // `waitingToWrite`, the writer's "waiting" mark, is cleared under the ring lock as the element
+    // is handed out (as for readers below).
+    DODOIOElt* StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite);
     // Publishes (discard false) or frees (discard true) an element taken by StartWriting.
     // Returns whether it was published.
     bool StopWriting(DODOIOElt* element, bool discard);
@@ -72,8 +74,15 @@ public:
 
     // Wakes every waiting reader and writer (stop).
     void WakeAll();
-    // Whether every lossless reader has been handed the newest element.
-    bool Drained() const;
+    // Whether StartReading of the input would hand it an element now. A reader that waits for the
+    // next element counts as served by none: any publication wakes it.
+    bool HasElementFor(const DODOInput& input) const;
+    // Whether StartWriting would take an element now without waiting.
+    bool HasFreeSlot() const;
+    // Elements published that the lossless input has not read and given back.
+    std::int64_t UnreadBy(const DODOInput& input) const;
+    // Grows with every publication and release: unchanged between two looks, nothing moved here.
+    std::uint64_t Activity() const;
 
 private:
     struct Slot;
@@ -83,6 +92,9 @@ private:
     void ReleaseHeld(DODOInput& input);
     void ResetSlot(Slot& slot);
     void ApplyLayout(Slot& slot);
+    // The sequence StartReading hands the input (-1: none yet); `callTimeNewest`, the newest
+    // sequence when the read began, serves the wait-for-next kind.
+    std::int64_t Available(const DODOInput& input, std::int64_t callTimeNewest) const;
 
     DODOTypeInfo m_type;
     std::int32_t m_fifoSize;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <system_error>
+#include <unordered_map>
 
 #include "DODOClock.h"
 #include "DODOOutputRing.h"
 #include "DODOReport.h"
 #include "DozeruHostModules.h"
 #include "EngineClockScope.h"
+#include "EngineThread.h"
 #include "LifeCycleCall.h"
 
 namespace dozeru {
@@ -227,11 +230,18 @@ void Engine::Start() {
     m_running = true;
 
     for (DODOComponent* component : m_sequentialComponents) StartSequential(*component);
+    // Reserved first: a record is added only once its thread runs, so Stop joins real threads only.
+    m_threads.reserve(threaded.size());
     for (DODOModule* module : threaded) {
-        m_threads.push_back(std::make_unique<ModuleThread>());
-        ModuleThread& state = *m_threads.back();
-        state.module = module;
-        state.thread = std::thread([this, module, &state] { RunThreaded(*module, state); });
+        auto state = std::make_unique<ModuleThread>();
+        state->module = module;
+        try {
+            state->thread = std::thread([this, module, record = state.get()] { RunThreaded(*module, *record); });
+        } catch (const std::system_error& e) {
+            Stop();
+            throw StartError(std::string("cannot start ") + module->Kind() + " " + module->Name() + ": " + e.what());
+        }
+        m_threads.push_back(std::move(state));
     }
 }
 
@@ -246,6 +256,7 @@ void Engine::StartSequential(DODOComponent& component) {
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
     detail::EngineClockScope clock(*this);
+    detail::EngineThreadScope engineThread(m_stopping);
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {
@@ -271,7 +282,6 @@ void Engine::ModuleFailed(DODOModule& module) {
     // A module that no longer runs must not hold its writers back.
     for (const auto& input : module.Inputs())
         if (DODOOutput* output = input->ConnectedOutput()) output->Ring().StopHoldingBack(*input);
-    NoteActivity();
 }
 
 std::vector<std::string> Engine::ComponentsEndedInError() const {
@@ -335,26 +345,102 @@ void Engine::WaitUntil(std::int64_t engineTime) {
     }
 }
 
-bool Engine::AllDrainedAndWaiting() const {
+// Which modules can still produce, found by propagation from those that run: a module waiting
+// in a read lives when an element is there for it or its writer lives; one waiting in a write
+// lives when a lossless reader of that output lives; a sequential component lives when the
+// writer of one of its lossless inputs does.
+bool Engine::NothingCanProgress() const {
+    enum class State { Dead, Alive, Reading, Writing, Triggered };
+    struct Node {
+        const DODOModule* module;
+        State state;
+    };
+    std::vector<Node> nodes;
+    std::unordered_map<const DODOModule*, std::size_t> index;
+    auto add = [&](const DODOModule& module, State state) {
+        index.emplace(&module, nodes.size());
+        nodes.push_back({&module, state});
+    };
+    auto waitState = [](const DODOModule& module, State otherwise) {
+        if (module.IsWaitingForInput()) return State::Reading;
+        if (module.IsWaitingToWrite()) return State::Writing;
+        return otherwise;
+    };
     for (const auto& state : m_threads)
-        if (!state->finished.load(std::memory_order_acquire) && !state->module->IsWaitingForInput()) return false;
-    for (DODOOutput* output : AllOutputs())
-        if (!output->Ring().Drained()) return false;
-    return true;
+        add(*state->module, state->finished.load(std::memory_order_acquire) ? State::Dead
+                                                                              : waitState(*state->module, State::Alive));
+    for (const DODOComponent* component : m_sequentialComponents)
+        add(*component, component->m_halted ? State::Dead : State::Triggered);
+    for (const auto& source : m_sources) add(*source, waitState(*source, source->IsFeeding() ? State::Alive : State::Dead));
+
+    std::vector<bool> alive(nodes.size(), false);
+    auto writerAlive = [&](const DODOInput& input) {
+        const DODOOutput* output = input.ConnectedOutput();
+        if (output == nullptr) return false;
+        const auto found = index.find(&output->Owner());
+        return found != index.end() && alive[found->second];
+    };
+    auto lives = [&](const Node& node) {
+        switch (node.state) {
+            case State::Alive:
+                return true;
+            case State::Reading: {
+                const DODOInput* input = node.module->WaitedInput();
+                if (input == nullptr || input->ConnectedOutput() == nullptr) return false;
+                return input->ConnectedOutput()->Ring().HasElementFor(*input) || writerAlive(*input);
+            }
+            case State::Writing: {
+                DODOOutput* output = node.module->WaitedOutput();
+                if (output == nullptr) return false;
+                if (output->Ring().HasFreeSlot()) return true;  // about to take it: not blocked
+                for (const DODOInput* reader : output->Ring().Readers()) {
+                    const auto found = index.find(&reader->Owner());
+                    if (reader->IsLossless() && found != index.end() && alive[found->second]) return true;
+                }
+                return false;
+            }
+            case State::Triggered:
+                return std::any_of(node.module->Inputs().begin(), node.module->Inputs().end(),
+                                   [&](const auto& input) { return input->IsLossless() && writerAlive(*input); });
+            default:
+                return false;
+        }
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (!alive[i] && lives(nodes[i])) alive[i] = changed = true;
+    }
+    return std::none_of(alive.begin(), alive.end(), [](bool a) { return a; });
+}
+
+std::uint64_t Engine::Activity() const {
+    std::uint64_t activity = 0;
+    for (DODOOutput* output : AllOutputs()) activity += output->Ring().Activity();
+    return activity;
 }
 
 bool Engine::WaitUntilIdle(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::uint64_t before = m_activity.load(std::memory_order_acquire);
-        if (AllDrainedAndWaiting()) {
+        const std::uint64_t before = Activity();
+        if (NothingCanProgress()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (m_activity.load(std::memory_order_acquire) == before && AllDrainedAndWaiting()) return true;
+            if (Activity() == before && NothingCanProgress()) return true;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     return false;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> Engine::UnreadElements() const {
+    std::vector<std::pair<std::string, std::int64_t>> unread;
+    for (DODOOutput* output : AllOutputs())
+        for (const DODOInput* reader : output->Ring().Readers())
+            if (const std::int64_t count = output->Ring().UnreadBy(*reader); count > 0)
+                unread.emplace_back(reader->Name(), count);
+    return unread;
 }
 
 }  // namespace dozeru

@@ -1,5 +1,5 @@
-// The scanner component's scan layout: rotation to the first non-negative angle, the cut to the
-// outputs' capacity, and the unit conversions, as tables.
+// The scanner component's scan layout: rotation to the first non-negative angle, the even
+// thinning to the outputs' capacity, and the unit conversions, as tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         RotationCase{"NaN is not non-negative", {NaN, -1.0f, 0.5f}, true, 8, {2, 0, 1}},
         RotationCase{"not rotated", {-3.0f, -1.0f, 0.5f, 2.0f}, false, 8, {0, 1, 2, 3}},
         RotationCase{"empty", {}, true, 8, {}},
-        RotationCase{"cut after the rotation", {-3.0f, -1.0f, 0.5f, 2.0f}, true, 3, {2, 3, 0}},
-        RotationCase{"cut without rotation", {-3.0f, -1.0f, 0.5f, 2.0f}, false, 2, {0, 1}},
+        // Thinned evenly: entry j takes point floor(j * n / capacity) of the rotated order.
+        RotationCase{"thinned after the rotation", {-3.0f, -2.0f, -1.0f, 0.5f, 1.0f, 2.0f}, true, 3, {3, 5, 1}},
+        RotationCase{"thinned without rotation", {-3.0f, -1.0f, 0.5f, 2.0f}, false, 2, {0, 2}},
+        RotationCase{"thinned to one point", {-1.0f, 1.0f, 2.0f}, true, 1, {1}},
         RotationCase{"capacity zero", {1.0f}, true, 0, {}}));
 
 // The π of the degree conversion: the Windows package divides by 3.1415926.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PackageFixture.h"
@@ -232,24 +233,24 @@ TEST_F(SignalsDiagram, NoInputFailsTheFirstStep) {
     EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, "Trying to access unknown input #0"));
 }
 
-// Columns: a count outside 0 to 2147483647 (it would be cut to 32 bits, or taken as unsigned).
-class SignalsRefusedCount : public SignalsDiagram, public ::testing::WithParamInterface<long> {};
+// Columns: a count that Dynamic refuses (outside 0 to 2147483647, where it would be cut to 32
+// bits or taken as unsigned; or more inputs than memory holds); the start of the refusal.
+class SignalsRefusedCount : public SignalsDiagram, public ::testing::WithParamInterface<std::pair<long, std::string>> {};
 
 TEST_P(SignalsRefusedCount, IsRefusedInDynamicAndKeepsTheComponentFromStarting) {
+    const auto& [count, refusal] = GetParam();
     DODOComponent& stats = Add("MaxMinMeanforMultipleSignals", "stats");
     Set(stats, "n_input_signal", "2");
-    const std::string refusal =
-        "component stats: n_input_signal must lie between 0 and 2147483647 (it is " + std::to_string(GetParam()) + ")";
-    engine.SetProperty(stats, "n_input_signal", std::to_string(GetParam()));
+    engine.SetProperty(stats, "n_input_signal", std::to_string(count));
     EXPECT_TRUE(stats.IsInError());
-    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, refusal));
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, refusal)) << refusal;
     EXPECT_EQ(InputNames(stats), SignalNames(2)) << "the inputs stay as they were";
 
     log.Clear();
     engine.Start();
     ASSERT_TRUE(engine.WaitUntilIdle(Timeout));
     EXPECT_EQ(engine.ComponentsEndedInError(), std::vector<std::string>{"stats"});
-    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, refusal));
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, refusal)) << refusal;
     engine.Stop();
 
     Set(stats, "n_input_signal", "1");
@@ -257,13 +258,20 @@ TEST_P(SignalsRefusedCount, IsRefusedInDynamicAndKeepsTheComponentFromStarting) 
     EXPECT_EQ(InputNames(stats), SignalNames(1));
 }
 
-std::vector<long> RefusedCounts() {
-    std::vector<long> counts = {-1L, -2147483648L};
+std::pair<long, std::string> OutOfRange(long count) {
+    return {count, "component stats: n_input_signal must lie between 0 and 2147483647 (it is " +
+                       std::to_string(count) + ")"};
+}
+
+std::vector<std::pair<long, std::string>> RefusedCounts() {
+    std::vector<std::pair<long, std::string>> counts = {
+        OutOfRange(-1), OutOfRange(-2147483648L),
+        {2147483647L, "component stats: 2147483647 inputs need at least "}};
     // Beyond 32 bits, where the host's integer (long) holds it; on Windows the host refuses the text.
-    if (sizeof(long) > 4) counts.push_back(static_cast<long>(4294967297LL));
+    if (sizeof(long) > 4) counts.push_back(OutOfRange(static_cast<long>(4294967297LL)));
     return counts;
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, SignalsRefusedCount, ::testing::ValuesIn(RefusedCounts()));
+INSTANTIATE_TEST_SUITE_P(Counts, SignalsRefusedCount, ::testing::ValuesIn(RefusedCounts()));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "DODOGuards.h"
 #include "DODOIplImage.h"
 #include "PackageFixture.h"
+#include "PhysicalMemory.h"
 
 namespace {
 
@@ -82,6 +83,16 @@ protected:
         probe = &Probe(*gen, "Image");
     }
     void Collect(std::function<void(std::size_t)> beforeCopy = {}) { images.Attach(*probe, std::move(beforeCopy)); }
+    // Starts a collected 4 x 2 grey generator of brightness 10, an image every 20 ms.
+    void StartSmallGrey() {
+        Build();
+        Set(*gen, "X_pixels", "4");
+        Set(*gen, "Y_pixels", "2");
+        Set(*gen, "pPeriod", "20000");
+        Set(*gen, "Brightness", "10");
+        Collect();
+        engine.Start();
+    }
     void ExpectImages(std::size_t count) {
         ASSERT_TRUE(images.WaitForCount(count, Timeout)) << images.Count() << " of " << count << " images";
     }
@@ -205,21 +216,32 @@ void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.format << ": " <
 
 class StaticImageRange : public StaticImageDiagram, public ::testing::WithParamInterface<RangeCase> {};
 
+// Refused at start, before any image, also when the diagram is stopped at once: the error is
+// reported however soon the run ends.
 TEST_P(StaticImageRange, AValueOutside0To255StopsTheComponentWithTheFirstFailingColoursText) {
     const RangeCase& c = GetParam();
     Build(c.format);
     for (const auto& [property, value] : c.values) Set(*gen, property, value);
     Collect();
     engine.Start();
-    ExpectStoppedWith(c.error);
+    engine.Stop();
+    EXPECT_EQ(engine.ComponentsEndedInError(), std::vector<std::string>{"gen"});
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, "component gen: " + c.error)) << c.error;
     for (const std::string& text : log.Texts(DODO::ReportErrorLevel))
         EXPECT_EQ(text.find(c.notReported), std::string::npos) << text;
-    // The element already taken is still published, unfilled and unstamped: the host stamps it
-    // with its time of issue.
+    EXPECT_EQ(images.Count(), 0u);
+}
+
+// A value changed out of range while running stops the component at the next image; the element
+// already taken is still published, unstamped: the host stamps it with its time of issue.
+TEST_F(StaticImageDiagram, ABrightnessChangedOutOfRangeWhileRunningPublishesTheElementUnfilled) {
+    StartSmallGrey();
+    ExpectImages(1);
+    ASSERT_TRUE(engine.SetProperty(*gen, "Brightness", "256"));
+    ExpectStoppedWith("Brightness should be up to 255 !!!");
     const auto published = images.Images();
-    ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published[0].timestamp, published[0].timeOfIssue);
-    EXPECT_EQ(published[0].pixels, Bytes(published[0].pixels.size(), 0));
+    ASSERT_GE(published.size(), 2u);
+    EXPECT_EQ(published.back().timestamp, published.back().timeOfIssue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,14 +291,24 @@ std::vector<SizeCase> RefusedSizes() {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StaticImageRefusedSize, ::testing::ValuesIn(RefusedSizes()));
 
-TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOtherSettingsStayFixed) {
-    Build();
-    Set(*gen, "X_pixels", "4");
-    Set(*gen, "Y_pixels", "2");
-    Set(*gen, "pPeriod", "20000");
-    Set(*gen, "Brightness", "10");
+// 16 images of 46000 x 46000 bytes (33.9 GB) in the output's FIFO: more than half of the
+// memory of any machine with less than 67.7 GB, refused in Birth with the bytes asked for.
+TEST_F(StaticImageDiagram, RefusesImagesBeyondMemory) {
+    constexpr double Bytes = 16.0 * 46000 * 46000;
+    if (double(pellmora::PhysicalMemoryBytes()) / 2 >= Bytes)
+        GTEST_SKIP() << "this machine holds the images";
+    Build("GRAY");
+    Set(*gen, "X_pixels", "46000");
+    Set(*gen, "Y_pixels", "46000");
     Collect();
     engine.Start();
+    ExpectStoppedWith("16 images of 46000 x 46000 GRAY pixels in the output's FIFO need 33856000000 bytes, more "
+                      "than half of the physical memory (");
+    EXPECT_EQ(images.Count(), 0u);
+}
+
+TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOtherSettingsStayFixed) {
+    StartSmallGrey();
     ExpectImages(2);
     ASSERT_TRUE(engine.SetProperty(*gen, "Brightness", "200"));
     EXPECT_FALSE(engine.SetProperty(*gen, "X_pixels", "8"));

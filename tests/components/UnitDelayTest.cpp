@@ -111,6 +111,20 @@ TEST_P(UnitDelayRefusedLength, StopsInBirthWithAClearText) {
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, UnitDelayRefusedLength, ::testing::Values(0L, -3L, 2147483648L));
 
+// A delay storage beyond half of physical memory (here 17 TB) is refused at the first step with
+// the bytes asked for, and nothing is published.
+TEST_F(UnitDelayDiagram, RefusesADelayStorageBeyondMemory) {
+    Build(2147483647, 1000);
+    engine.Start();
+    Feed({{1}});
+    ASSERT_TRUE(engine.WaitUntilIdle(Timeout));
+    EXPECT_EQ(engine.ComponentsEndedInError(), std::vector<std::string>{"delay"});
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel,
+                             "component delay: the delay storage of 2147483647 vectors of 1000 doubles needs "
+                             "17179869176000 bytes, more than half of the physical memory ("));
+    EXPECT_EQ(probe->Count(), 0u);
+}
+
 TEST_F(UnitDelayDiagram, RefusesAVectorLongerThanTheFirstElementsCapacity) {
     Build(1, 2);
     engine.Start();

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "PackageFixture.h"
+#include "TextSearch.h"
+#include "x2sim/PseudoTerminal.h"
 #include "x2sim/X2Simulator.h"
 
 namespace {
@@ -41,6 +43,7 @@ class YDLidarX2Diagram : public pellmora::test::DiagramTest {
 protected:
     ~YDLidarX2Diagram() override {
         engine.Stop();
+        simulator.reset();  // removes its link, so that the folder is empty
         if (!linkDirectory.empty()) rmdir(linkDirectory.c_str());
     }
 
@@ -91,12 +94,14 @@ protected:
 };
 
 // Columns: scan frequency (Hz), "FixedOutputSize", points per revolution on the outputs, whether
-// the revolution (3000 samples/s ÷ frequency) is longer than the outputs' 500 values.
+// the revolution (3000 samples/s ÷ frequency) is thinned to the outputs' 500 values. Every scan
+// keeps its whole field of view: rotated to start at the first non-negative angle, it ends within
+// a few points (3°) below 0.
 struct RevolutionCase {
     double frequency;
     const char* fixedOutputSize;
     std::int32_t points;
-    bool cut;
+    bool thinned;
 };
 
 void PrintTo(const RevolutionCase& c, std::ostream* out) {
@@ -120,24 +125,23 @@ TEST_P(YDLidarX2Revolutions, PublishesEveryPointOfEachRevolutionOnAllFourOutputs
             EXPECT_EQ(array->vectorSize, c.points);
             EXPECT_EQ(array->bufferSize, 500);
         }
-        // Rotated to start at the first non-negative angle: the scan ends just below 0.
         const std::vector<double> angles = scan.angle.Values<double>();
         EXPECT_GE(angles.front(), 0.0);
-        if (!c.cut) {
-            EXPECT_LT(angles.back(), 0.0);
-        }
+        EXPECT_LT(angles.back(), 0.0);
+        EXPECT_GT(angles.back(), -3 * Pi / 180) << "the end of the revolution is missing";
     }
     std::size_t warnings = 0;
     for (const std::string& text : log.Texts(DODO::ReportWarningLevel))
-        warnings += text.find("points was cut to its first 500 points") != std::string::npos;
-    EXPECT_EQ(warnings, c.cut ? 1u : 0u) << "one warning per run";
+        warnings += text.find("points was thinned evenly to 500 points") != std::string::npos;
+    EXPECT_EQ(warnings, c.thinned ? 1u : 0u) << "one warning per run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, YDLidarX2Revolutions,
                          ::testing::Values(RevolutionCase{6, "false", 500, false},
                                            RevolutionCase{6, "true", 500, false},
                                            RevolutionCase{8, "false", 375, false},
-                                           RevolutionCase{5, "false", 500, true}));
+                                           RevolutionCase{5, "false", 500, true},
+                                           RevolutionCase{5, "true", 500, false}));
 
 // Columns: "AngleSort", "AngleUnit". Every point with a return must lie on the spiral: its angle
 // within the protocol's resolution (1/64° per angle word) of the bearing its range encodes
@@ -257,19 +261,45 @@ TEST_F(YDLidarX2Diagram, ReconnectsWhenTheScannerComesBack) {
     engine.Start();
     ASSERT_EQ(Scans(2).size(), 2u);
 
+    const std::string port = simulator->path();
     testing::internal::CaptureStderr();
     simulator->stop();  // unplugged: the port and its name disappear
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::size_t stepsWhileAway = Steps();
     std::string error;
-    ASSERT_TRUE(simulator->start(error)) << error;  // plugged in again under the same name
-    const std::string failures = testing::internal::GetCapturedStderr();
+    const bool restarted = simulator->start(error);  // plugged in again under the same name
+    const std::vector<Scan> scans = restarted ? Scans(stepsWhileAway + 3) : std::vector<Scan>{};
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(restarted) << error;
 
-    EXPECT_NE(failures.find("Failed to get Lidar Data\n"), std::string::npos);
-    const std::vector<Scan> scans = Scans(stepsWhileAway + 3);
+    EXPECT_NE(messages.find("Failed to get Lidar Data\n"), std::string::npos);
+    // Why the scans stopped and that they came back, once each, however many steps failed.
+    const std::string lost = "ydlidar: " + port + ": lost the port (the serial port hung up); reconnecting\n";
+    const std::string back = "ydlidar: " + port + ": reconnected\n";
+    EXPECT_EQ(pellmora::test::Occurrences(messages, lost), 1u) << messages;
+    EXPECT_EQ(pellmora::test::Occurrences(messages, back), 1u) << messages;
+    EXPECT_LT(messages.find(lost), messages.find(back)) << messages;
     ASSERT_EQ(scans.size(), stepsWhileAway + 3);
     EXPECT_EQ(scans.back().Points(), 500);
     EXPECT_TRUE(engine.ComponentsEndedInError().empty());
+}
+
+// A port that sends nothing holds Birth in the turn-on attempts (1 + 2 + 3 + 4 s); stopping the
+// diagram ends them at once, without an error.
+TEST_F(YDLidarX2Diagram, StopEndsTheTurnOnAttemptsOfASilentPort) {
+    x2sim::PseudoTerminal terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.open(error)) << error;
+    Build(terminal.slavePath());
+    engine.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const Clock::time_point begin = Clock::now();
+    engine.Stop();
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_TRUE(engine.ComponentsEndedInError().empty());
+    EXPECT_TRUE(log.Texts(DODO::ReportErrorLevel).empty());
+    EXPECT_EQ(Steps(), 0u);
 }
 
 // Columns: whether the scanner keeps sending while the diagram stops. A step waits in the driver

@@ -11,11 +11,12 @@ extern char** environ;
 
 namespace pellmora::test {
 
-DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
+DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::function<void(pid_t)>& whileRunning) {
     ScratchFolder outputFolder;
     const std::string outputPath = outputFolder / "output.txt";
 
-    std::vector<std::string> words{DOZERU_EXECUTABLE};
+    std::vector<std::string> words{executable};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -36,7 +36,8 @@ std::wstring Quoted(const std::wstring& argument) {
 
 }  // namespace
 
-DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
+DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::function<void(pid_t)>& whileRunning) {
     ScratchFolder outputFolder;
     const std::string outputPath = outputFolder / "output.txt";
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -44,7 +45,7 @@ DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::fun
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + outputPath);
 
-    std::wstring commandLine = Quoted(Wide(DOZERU_EXECUTABLE));
+    std::wstring commandLine = Quoted(Wide(executable));
     for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -56,7 +57,7 @@ DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::fun
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &child);
     CloseHandle(output);
-    if (!started) throw std::runtime_error("cannot start " + std::string(DOZERU_EXECUTABLE));
+    if (!started) throw std::runtime_error("cannot start " + executable);
 
     if (whileRunning) whileRunning(static_cast<pid_t>(child.dwProcessId));
     WaitForSingleObject(child.hProcess, INFINITE);

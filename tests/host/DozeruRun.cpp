@@ -36,6 +36,10 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& con
     return path.string();
 }
 
+DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
+    return RunExecutable(DOZERU_EXECUTABLE, arguments, whileRunning);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

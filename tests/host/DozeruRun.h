@@ -35,6 +35,9 @@ private:
 // Runs `dozeru ARGS...`. `whileRunning`, when given, is called with the child's process id
 // right after it started (to send it a signal, say).
 DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning = {});
+// Runs `executable ARGS...` (a copy of dozeru elsewhere, say).
+DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::function<void(pid_t)>& whileRunning = {});
 
 std::string ReadFile(const std::string& path);
 // The lines of a file, without their line ends.

@@ -2,20 +2,28 @@
 // data in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "DozeruRun.h"
+#include "TextSearch.h"
 
 namespace pellmora::test {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string Package = PELLMORA_PACKAGE_PATH;
 
@@ -104,9 +112,13 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
 }
 
 #ifndef _WIN32
-// Ctrl-C during `run for`: the run stops early, in order, and the recorded rows are whole. (On
-// Windows Ctrl-C comes through the console, which a test cannot send to one child alone.)
-TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
+// (On Windows stop signals come through the console, which a test cannot send to one child alone.)
+// A stop signal during `run for`: the run stops early, in order, with 128 + the signal's number,
+// and every recorded row is whole. Columns: the signal; the exit status.
+class StopSignalRunTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(StopSignalRunTest, StopsInOrderAndKeepsCompleteRows) {
+    const auto [signal, status] = GetParam();
     ScratchFolder folder;
     std::string data;
     for (int i = 0; i < 100000; ++i) data += std::to_string(i) + ".5\n";
@@ -117,11 +129,11 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
                                              "record d.output out/slow.csv\n"
                                              "run for 60\n");
     const auto started = std::chrono::steady_clock::now();
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        kill(child, SIGINT);
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [signal = signal](pid_t child) {
+        usleep(800000);
+        kill(child, signal);
     });
-    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_EQ(result.status, status) << result.output;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
     const std::string recorded = ReadFile(folder / "out/slow.csv");
@@ -132,7 +144,54 @@ TEST(DozeruRunTest, InterruptStopsInOrderAndKeepsCompleteRows) {
         EXPECT_EQ(SplitCsv(rows[i]).at(2), std::to_string(i - 1) + ".5") << "row " << i;
 }
 
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalRunTest,
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}));
+
+// A kill leaves no cut row: the recorder hands whole rows to the file. The process is stopped
+// before the kill, so that the kill cannot land inside one of its writes.
+TEST(DozeruRunTest, KillLeavesOnlyWholeRows) {
+    ScratchFolder folder;
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data += std::to_string(i) + ".25\n";
+    folder.Write("fast.csv", data);
+    const std::string diagram = folder.Write("fast.diagram",
+                                             "component d UnitDelay\n"
+                                             "feed d.input float64 fast.csv\n"
+                                             "record d.output out/fast.csv\n"
+                                             "run for 600\n");
+    const std::string recorded = folder / "out/fast.csv";
+    RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(std::filesystem::exists(recorded, error) && std::filesystem::file_size(recorded, error) > 0))
+            usleep(1000);
+        kill(child, SIGSTOP);
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        kill(child, SIGKILL);
+    });
+    const std::string rows = ReadFile(recorded);
+    ASSERT_FALSE(rows.empty()) << "nothing was written within a minute";
+    EXPECT_EQ(rows.back(), '\n') << "cut row after " << rows.size() << " bytes: "
+                                  << rows.substr(rows.rfind('\n') + 1);
+}
+
 #endif
+
+// An input count whose inputs cannot fit in memory is refused before any input is made.
+TEST(DozeruRunTest, InputCountBeyondMemoryIsRefused) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("many.diagram",
+                                             "component m MaxMinMeanforMultipleSignals\n"
+                                             "set m.n_input_signal 2147483647\n"
+                                             "run for 1\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    EXPECT_EQ(result.status, 2) << result.output;  // refused where it is set, before anything runs
+    EXPECT_NE(result.output.find(diagram + ":2: m.n_input_signal \"2147483647\" refused"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(Occurrences(result.output, "component m: 2147483647 inputs need at least"), 1u) << result.output;
+}
 
 TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_EQ(RunDozeru({"run"}).status, 2);
@@ -146,14 +205,151 @@ TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_NE(help.output.find("usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]"), std::string::npos);
 }
 
+// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help.
+// Columns: the arguments after "run a.diagram"; a fragment of the message.
+TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--for", "abc"}, "--for \"abc\" is not a number of seconds"},
+        {{"--for", "0"}, "--for \"0\": the duration must be above 0 seconds"},
+        {{"--for", "-1"}, "--for \"-1\": the duration must be above 0 seconds"},
+        {{"--for", "1e300"}, "--for \"1e300\" is too large: at most 1000000000 seconds"},
+        {{"--for"}, "--for needs a number of seconds"},
+        {{"--package"}, "--package needs a path"},
+        {{"--fast"}, "unexpected argument \"--fast\""},
+    };
+    for (const auto& [arguments, fragment] : cases) {
+        std::vector<std::string> words{"run", "a.diagram"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const DozeruResult result = RunDozeru(words);
+        EXPECT_EQ(result.status, 2) << fragment;
+        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("(dozeru run --help tells more)"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Runs a diagram file"), std::string::npos) << "the whole help: " << result.output;
+    }
+}
+
+// A diagram without statements has no line to name.
+TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("empty.diagram", "# nothing yet\n\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.output.find("dozeru: " + diagram + ": no statements"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(":0:"), std::string::npos) << result.output;
+}
+
+#ifndef _WIN32  // a copy of dozeru.exe alone does not start: its DLLs stay in the build
+// A copy of dozeru away from the build: the message names where it looked and how to go on.
+TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
+    ScratchFolder folder;
+    const std::string copy = folder / "bin/dozeru";
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::copy_file(DOZERU_EXECUTABLE, copy);
+    const std::string diagram = folder.Write("a.diagram", "component d UnitDelay\nrun for 1\n");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"run", diagram}, {"list"}}) {
+        const DozeruResult result = RunExecutable(copy, arguments);
+        EXPECT_NE(result.status, 0) << arguments[0];
+        EXPECT_NE(result.output.find("cannot load package " + folder.Path() + "/package/libPellmora.so"), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("--package PATH"), std::string::npos) << result.output;
+    }
+}
+#endif
+
+// The end of a run: its duration, what each recorder wrote (an empty one pointed out) and the
+// warnings, among them the inputs that nothing feeds; --quiet keeps the summary, not the warnings.
+TEST(DozeruRunTest, SummarisesTheRunUnlessQuiet) {
+    ScratchFolder folder;
+    folder.Write("three.csv", "1\n2\n3\n");
+    const std::string diagram = folder.Write("a.diagram",
+                                             "component d UnitDelay\n"
+                                             "feed d.input float64 three.csv\n"
+                                             "record d.output out/d.csv\n"
+                                             "component s SineCosineGenerator\n"
+                                             "feed s.IncrementDegree float64 three.csv\n"
+                                             "record s.Sine out/s.csv\n"
+                                             "run for 2\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[warning] input s.Gain is neither fed nor connected\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("dozeru: ran "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" s; 1 warning, 0 errors\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/d.csv: 3 rows\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/s.csv: 0 rows  <- nothing was recorded\n"), std::string::npos)
+        << result.output;
+
+    const DozeruResult quiet = RunDozeru({"run", diagram, "--package", Package, "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("dozeru: ran"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("s.Gain is neither fed nor connected"), std::string::npos) << quiet.output;
+}
+
+#ifndef _WIN32  // ended by a signal that a Windows test cannot send to one child
+// A source that produces by itself under a plain run: pointed out at the start, since only an
+// interrupt ends the run; the summary counts its images.
+TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("a.diagram",
+                                             "component i StaticImageGenerator\n"
+                                             "set i.X_pixels 4\nset i.Y_pixels 2\nset i.pPeriod 1000\n"
+                                             "record i.Image out/i.csv\n"
+                                             "run\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
+        usleep(1500000);
+        kill(child, SIGINT);
+    });
+    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_NE(result.output.find("[warning] i (StaticImageGenerator) produces by itself: the run goes on until "
+                                 "interrupted; use run for SECONDS\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(folder.Path() + "/out/i.csv: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" images\n"), std::string::npos) << result.output;
+}
+#endif
+
+// `dozeru list MODEL`. Columns: the arguments after "list"; the exit status; fragments of the output.
+TEST(DozeruListTest, ShowsOneModelInFull) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Case> cases{
+        {{"GeoDistance"}, 0,
+         {"An instance with the default values", "property  threaded", "[standard]",
+          "Output_Haversine true: adds output distanceXY_Haversine"}},
+        {{"StaticImageGenerator"}, 0,
+         {"property  Brightness              integer           value 0; changeable while running  [made by Dynamic]",
+          "image_format RGB: adds property Blue, property Green, property Red; removes property Brightness"}},
+        {{"MaxMinMeanforMultipleSignals"}, 0,
+         {"input     input_signal1", "n_input_signal 2: adds input input_signal2",
+          "enum              value \"max|min|mean\" selected 0 (max)"}},
+        {{"UnitDelay"}, 0, {"No property setting changes the inputs, outputs or properties."}},
+        {{"NoSuchModel"}, 2, {"the package has no model \"NoSuchModel\""}},
+        {{"--help"}, 0, {"usage: dozeru list [MODEL] [--package PATH]"}},
+        {{"a", "b"}, 2, {"unexpected argument \"b\"", "(dozeru list --help tells more)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"list"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        if (c.arguments[0] != "--help") words.insert(words.end(), {"--package", Package});
+        const DozeruResult result = RunDozeru(words);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << ": " << result.output;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(result.output.find(fragment), std::string::npos) << c.arguments[0] << ": " << result.output;
+    }
+}
+
 // Bad diagrams. Columns: what is wrong; the diagram's lines after the two common ones
 // ("component d UnitDelay", "record d.output out/d.csv"); the line the error names; a
 // fragment of the error text.
 struct BadDiagram {
     const char* name;
-    const char* body;
+    std::string body;
     int line;
-    const char* fragment;
+    std::string fragment;
 };
 
 void PrintTo(const BadDiagram& bad, std::ostream* out) { *out << bad.name; }
@@ -175,7 +371,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     EXPECT_EQ(result.status, 2) << result.output;
     const std::string location = diagram + ":" + std::to_string(bad.line) + ": ";
     EXPECT_NE(result.output.find(location), std::string::npos) << "expected " << location << " in " << result.output;
-    EXPECT_NE(result.output.find(bad.fragment), std::string::npos) << "expected " << bad.fragment << " in " << result.output;
+    EXPECT_EQ(Occurrences(result.output, bad.fragment), 1u) << "expected " << bad.fragment << " once in " << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out")) << "a recorder file was created";
 }
 
@@ -198,8 +394,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "big.txt:1: \"2147483648\" is not an int32 number"},
         BadDiagram{"BadTextEscape", "feed d.input text escape.txt\nrun\n", 3, "escape.txt:2: bad escape at column 5"},
         BadDiagram{"IncompatibleFeed", "feed d.input text lines.txt\nrun\n", 3, "(accepts Float64)"},
-        BadDiagram{"InputFedTwice", "feed d.input float64 ramp.csv\nconnect d.output d.input\nrun\n", 4,
-                   "already connected"},
+        BadDiagram{"InputFedTwice", "feed d.input float64 ramp.csv\nfeed d.input float64 ramp.csv\nrun\n", 4,
+                   "d.input is already fed by the feed on line 3 ("},
+        BadDiagram{"InputFedAndConnected", "feed d.input float64 ramp.csv\nconnect d.output d.input\nrun\n", 4,
+                   "d.input is already fed by the feed on line 3 ("},
+        BadDiagram{"RefusedCount", "component m MaxMinMeanforMultipleSignals\nset m.n_input_signal -5\nrun\n", 4,
+                   "m.n_input_signal \"-5\" refused: component m: n_input_signal must lie between 0 and"},
         BadDiagram{"OutputRecordedTwice", "\n# again\nrecord d.output out/e.csv\nrun\n", 5,
                    "d.output is already recorded on line 2"},
         BadDiagram{"OneFileSpelledTwice", "component e UnitDelay\nrecord e.output ./out/../out/d.csv\nrun\n", 4,
@@ -209,7 +409,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "is the data file of the feed on line 3"},
         BadDiagram{"BadFeedKind", "feed d.input float32 ramp.csv\nrun\n", 3, "unknown feed kind \"float32\""},
         BadDiagram{"BadPeriod", "feed d.input float64 ramp.csv period=0\nrun\n", 3, "\"period=0\""},
-        BadDiagram{"BadRunTime", "run for -1\n", 3, "\"-1\" is not a duration"},
+        BadDiagram{"PeriodTooLarge", "feed d.input float64 ramp.csv period=99999999999999999999\nrun\n", 3,
+                   "\"period=99999999999999999999\" is too large: the period is at most 1000000000000000 microseconds"},
+        BadDiagram{"NegativeRunTime", "run for -1\n", 3, "\"-1\": the duration must be above 0 seconds"},
+        BadDiagram{"RunTimeTooLarge", "run for 1e300\n", 3, "\"1e300\" is too large: at most 1000000000 seconds"},
+        BadDiagram{"BinaryKeyword", "comp\0onent\xff e UnitDelay\nrun\n"s, 3, "unknown statement \"comp\\x00onent\\xFF\""},
+        BadDiagram{"HugeValueEchoedShort", "set d.delay_length " + std::string(1000000, '9') + "\nrun\n", 3,
+                   "\"" + std::string(80, '9') + "... (1000000 bytes)\" does not fit d.delay_length"},
         BadDiagram{"StatementAfterRun", "run\nset d.delay_length 2\n", 4, "\"set\" after run"},
         BadDiagram{"NoRun", "set d.delay_length 2\n", 3, "the diagram has no run statement"},
         BadDiagram{"UnclosedQuote", "set d.delay_length \"2\nrun\n", 3, "lacks its closing quote"}),

@@ -11,6 +11,7 @@
 #include "DozeruEngine.h"
 #include "DozeruHostModules.h"
 #include "DozeruRun.h"
+#include "EchoedText.h"
 #include "FeedData.h"
 #include "Recorders.h"
 
@@ -111,7 +112,7 @@ TEST_P(RecorderTest, WritesOneCsvRowPerElement) {
         engine.Stop();
         std::string error;
         ASSERT_TRUE(recorder.Close(error)) << error;
-        EXPECT_EQ(recorder.Rows(), 1u);
+        EXPECT_EQ(recorder.Count(), 1u);
     }
     EXPECT_EQ(ReadFile(folder / "out/r.csv"), "1234," + std::to_string(count) + c.row + "\n");
 }
@@ -135,6 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Text", DODO::TypeTextAscii, "say \"hi\"\\\r\n\t\x01\xe9\0rest"s,
                    ",\"say \"\"hi\"\"\\\\\\r\\n\\t\\x01\\xE9\""}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// Outside text echoed in a message. Columns: the text; its echo.
+TEST(EchoedTextTest, ShowsEveryByteOnOneShortLine) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"plain words", "plain words"},
+        {"nul\0inside"s, "nul\\x00inside"},
+        {"tab\tline\nend\x7F", "tab\\x09line\\x0Aend\\x7F"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},   // valid UTF-8 stays
+        {"\xFF\xC3(\xC0\xAF\xED\xA0\x80", "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80"},  // invalid, overlong, surrogate
+        {"\xE2\x82", "\\xE2\\x82"},                                    // cut sequence
+        {std::string(80, 'x'), std::string(80, 'x')},
+        {std::string(81, 'x'), std::string(80, 'x') + "... (81 bytes)"},
+        {std::string(100, '\xFF'), [] {
+             std::string echo;
+             for (int i = 0; i < 80; ++i) echo += "\\xFF";
+             return echo + "... (100 bytes)";
+         }()},
+    };
+    for (const auto& [text, echo] : cases) EXPECT_EQ(dozeru::Echoed(text), echo) << dozeru::Quoted(text);
+}
 
 }  // namespace
 }  // namespace pellmora::test

@@ -136,4 +136,29 @@ TEST_F(ImageSequence, AnUnwritableCsvIsRefusedAtConstruction) {
     EXPECT_THROW(dozeru::ImageSequenceWriter((directory / "missing" / "cam.csv").string()), std::runtime_error);
 }
 
+// A full disk, as /dev/full behind the next numbered file: the error names the file and the cause.
+TEST_F(ImageSequence, AWriteErrorNamesItsCause) {
+    dozeru::ImageSequenceWriter writer((directory / "cam.csv").string());
+    std::filesystem::create_symlink("/dev/full", directory / "cam_000000.pgm");
+    TestImage image(2, 1, "GRAY", {9, 9});
+    std::string error;
+    EXPECT_FALSE(writer.Write(1, image.header, error));
+    EXPECT_EQ(error, "cannot write " + (directory / "cam_000000.pgm").string() + ": No space left on device");
+}
+
+// Images of an earlier recording to the same CSV would mix with the new ones: they go; files
+// that only look alike stay.
+TEST_F(ImageSequence, RemovesTheNumberedImagesOfAnEarlierRecording) {
+    const std::vector<std::string> earlier{"cam_000000.pgm", "cam_000012.ppm", "cam_1234567.pgm"};
+    const std::vector<std::string> others{"cam_12.pgm", "cam_000000.png", "camera_000000.pgm", "cam_00000x.pgm"};
+    for (const auto& names : {earlier, others})
+        for (const std::string& name : names) std::ofstream(directory / name) << "P5\n";
+    std::filesystem::create_directory(directory / "cam_000001.pgm");
+
+    dozeru::ImageSequenceWriter writer((directory / "cam.csv").string());
+    for (const std::string& name : earlier) EXPECT_FALSE(std::filesystem::exists(directory / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(directory / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(directory / "cam_000001.pgm")) << "only regular files are removed";
+}
+
 }  // namespace

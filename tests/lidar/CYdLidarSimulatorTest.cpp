@@ -210,6 +210,20 @@ TEST(CYdLidarSimulator, SilentPortFailsTurnOnWithinItsAttempts) {
   EXPECT_EQ(text, terminal.slavePath() + ": no scan data received (2 attempts, 3 s)");
 }
 
+TEST(CYdLidarSimulator, AStopCheckEndsTheTurnOnAttemptsOfASilentPort) {
+  x2sim::PseudoTerminal terminal;
+  std::string error;
+  ASSERT_TRUE(terminal.open(error)) << error;
+  CYdLidar lidar;
+  configure(lidar, terminal.slavePath(), false);  // 4 attempts: 10 s
+  const Clock::time_point begin = Clock::now();
+  lidar.setStopCheck([begin] { return Clock::now() - begin > std::chrono::milliseconds(200); });
+  ASSERT_TRUE(lidar.initialize()) << lidar.DescribeError();
+  EXPECT_FALSE(lidar.turnOn());
+  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(3));
+  EXPECT_EQ(std::string(lidar.DescribeError()), terminal.slavePath() + ": stopped while waiting for the first scan");
+}
+
 // A wait ended by turnOff() on another thread, and the caller going on to disconnect at once
 // (as it would): both calls stop the acquisition thread at the same moment. Repeated, since
 // the overlap lasts only while the acquisition thread winds down.

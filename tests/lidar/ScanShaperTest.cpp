@@ -98,7 +98,10 @@ TEST(ScanShaper, IgnoredSectorText) {
 }
 
 TEST(ScanShaper, FixedGridSize) {
-  const std::size_t cases[][2] = {{0, 10}, {4, 10}, {494, 490}, {495, 500}, {500, 500}, {596, 600}};
+  // A revolution above 500 points (a scanner below 6 Hz) still gets 500 bins: the scanner
+  // component's outputs hold no more, and a larger grid loses the end of every revolution there.
+  const std::size_t cases[][2] = {{0, 10},    {4, 10},    {494, 490}, {495, 500},
+                                  {500, 500}, {505, 500}, {596, 500}, {100000, 500}};
   for (const auto& c : cases) EXPECT_EQ(x2::fixedGridSize(c[0]), c[1]) << c[0];
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -141,20 +142,21 @@ TEST(GaussianNoiseGeneratorZiggurat, TablesMatchReferenceRows) {
   EXPECT_EQ(b[255], 3.65415288536101);  // the tail start, exactly as the tail step uses it
 }
 
-// Every layer has the area v; f[i] = exp(-x[i]²/2). The downward recursion amplifies rounding
-// about a hundredfold, hence 1e-12 relative on the areas.
-TEST(GaussianNoiseGeneratorZiggurat, LayersHaveEqualAreaUnderTheDensity) {
-  const double r = b[255];
-  const double v = r * std::exp(-r * r / 2) + std::sqrt(kPi / 2) * std::erfc(r / std::sqrt(2.0));
-  EXPECT_NEAR(b[256] * c[255], v, 1e-12 * v) << "base layer";
-  for (int i = 0; i < 255; ++i) {
-    EXPECT_NEAR(b[i + 1] * (c[i] - c[i + 1]), v, 1e-12 * v) << "layer " << i;
-  }
+// The layer rule, evaluated in double precision from r at full precision (3.6541528853610088:
+// the downward recursion amplifies the last digits of r about a hundredfold), reproduces every
+// tabled value: x within 4e-14 relative, f within 2e-15 absolute.
+TEST(GaussianNoiseGeneratorZiggurat, LayerRuleReproducesEveryTabledValue) {
+  const double r = 3.6541528853610088;
+  const auto f = [](double x) { return std::exp(-x * x / 2); };
+  const double v = r * f(r) + std::sqrt(kPi / 2) * std::erfc(r / std::sqrt(2.0));
+  double x[257];
+  x[0] = 0.0;
+  x[255] = r;
+  x[256] = v / f(r);
+  for (int i = 254; i >= 1; --i) x[i] = std::sqrt(-2.0 * std::log(f(x[i + 1]) + v / x[i + 1]));
   for (int i = 0; i < 257; ++i) {
-    EXPECT_NEAR(c[i], std::exp(-b[i] * b[i] / 2), 2e-16 * c[i]) << "layer " << i;
-    if (i > 0) {
-      EXPECT_LT(b[i - 1], b[i]) << "layer " << i;
-    }
+    EXPECT_NEAR(b[i], x[i], 4e-14 * x[i]) << "layer " << i;
+    EXPECT_NEAR(c[i], f(x[i]), 2e-15) << "layer " << i;
   }
 }
 
@@ -202,6 +204,16 @@ TEST(GaussianNoiseGeneratorSampler, FollowsTheReferenceSamplerOfSeed5489) {
   GaussianNoiseGenerator model = startedModel(1.0, 1.0);
   ReferenceSampler reference;
   for (int step = 0; step < 200000; ++step) ASSERT_EQ(stepOnce(model), reference.normal()) << "step " << step;
+}
+
+// The reference normal sequence of MT19937 seed 5489, as 17-digit values: equal bit for bit.
+TEST(GaussianNoiseGeneratorSampler, FirstDrawsAreTheReferenceSequence) {
+  const double reference[] = {0.53766713954610001, 1.8338850145950865,   -2.2588468610036481,
+                              0.86217332036812055, 0.31876523985898081,  -1.3076882963052734,
+                              -0.43359202230568356, 0.34262446653864992, 3.5783969397257605,
+                              2.7694370298848772};
+  GaussianNoiseGenerator model = startedModel(1.0, 1.0);
+  for (std::size_t k = 0; k < std::size(reference); ++k) EXPECT_EQ(stepOnce(model), reference[k]) << "draw " << k;
 }
 
 // Columns: what, Covariance, SampleHz, expected output from the standard normal value n that a

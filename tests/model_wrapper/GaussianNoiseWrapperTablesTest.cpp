@@ -2,45 +2,16 @@
 // derived from them.
 #include <gtest/gtest.h>
 
-#include "DozeruEngine.h"
 #include "PackageFixture.h"
-#include "dodo_GaussianNoiseGenerator.h"
+#include "WrapperUnderTest.h"
 
 namespace {
-
-// The wrapper with its tables in reach and a life cycle that does nothing.
-class WrapperUnderTest : public dodo_GaussianNoiseGenerator {
- public:
-  using dodo_GaussianNoiseGenerator::dodo_GaussianNoiseGenerator;
-  using dodo_GaussianNoiseGenerator::computeSkModelInputs;
-  using dodo_GaussianNoiseGenerator::computeSkModelOutputs;
-  using dodo_GaussianNoiseGenerator::computeSkModelProps;
-  using dodo_GaussianNoiseGenerator::m_componentInputs;
-  using dodo_GaussianNoiseGenerator::m_componentOutputs;
-  using dodo_GaussianNoiseGenerator::m_model;
-  using dodo_GaussianNoiseGenerator::m_modelInputs;
-  using dodo_GaussianNoiseGenerator::m_modelOutputs;
-  using dodo_GaussianNoiseGenerator::m_modelParams;
-  using dodo_GaussianNoiseGenerator::m_stagedInputs;
-
-  void Birth() override {}
-  void Core() override {}
-  void Death() override {}
-
-  static DODOComponent* Instantiate(const char* name, DODOComponentDefinition& definition) {
-    return new WrapperUnderTest(name, definition);
-  }
-};
-
-DODOComponentDefinition definitionUnderTest = {
-    "GaussianNoiseGenerator", "1.0", &WrapperUnderTest::Instantiate, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0,
-    nullptr, 0, nullptr, 128, 1, true};
 
 class GaussianNoiseWrapperTables : public ::testing::Test {
  protected:
   pellmora::test::LogCapture log;
   dozeru::Engine engine;
-  WrapperUnderTest& wrapper = static_cast<WrapperUnderTest&>(engine.AddComponent(definitionUnderTest, "noise"));
+  pellmora::test::WrapperUnderTest& wrapper = pellmora::test::WrapperUnderTest::Add(engine, "noise");
 };
 
 // Every port: a scalar double ("real_T", 8 bytes) at its storage in the wrapper.

@@ -13,11 +13,11 @@ namespace {
 
 using pellmora::test::ThePackage;
 
-TEST(PackageRegistry, HoldsTheSensorDecoderAndSignalModels) {
+TEST(PackageRegistry, HoldsTheElevenModels) {
     std::set<std::string> names;
     for (const DODOComponentDefinition* definition : ThePackage().Definitions()) names.insert(definition->name);
     const std::set<std::string> expected = {
-        "GeoDistance",        "MaxMinMeanforArray",   "MaxMinMeanforMultipleSignals", "NMEA_GNS_Decoder",
+        "GaussianNoiseGenerator", "GeoDistance",        "MaxMinMeanforArray",   "MaxMinMeanforMultipleSignals", "NMEA_GNS_Decoder",
         "NMEA_RMC_Decoder",   "SineCosineGenerator",  "StaticImageGenerator",         "UnitDelay",
         "WitMortion_WT901B",  "YDLidarX2_Driver"};
     EXPECT_EQ(names, expected);

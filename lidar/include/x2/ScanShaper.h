@@ -50,7 +50,13 @@ std::optional<std::vector<IgnoredSector>> parseIgnoredSectors(const std::string&
 /// Output angle in radians, (−π, π], of a device angle in degrees.
 double outputAngleRadians(double deviceDegrees, bool reversion, bool inversion);
 
-/// Grid size for a measured point count: rounded to the nearest 10, at least 10.
+/// Most bins of a fixed grid: the scanner component's outputs hold 500 points, and a grid of
+/// more bins would lose the end of every revolution there (a scanner below 6 Hz measures more
+/// points per revolution; binning them onto 500 bins keeps the whole field of view).
+constexpr std::size_t kMaxFixedGridSize = 500;
+
+/// Grid size for a measured point count: rounded to the nearest 10, at least 10 and at most
+/// kMaxFixedGridSize.
 std::size_t fixedGridSize(std::size_t pointsPerRevolution);
 
 /// Replaces `out` with the shaped points of `revolution`.

@@ -1,15 +1,11 @@
 #include "x2sim/X2Simulator.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 namespace x2sim {
 
 X2Simulator::X2Simulator(X2SimulatorConfig config, X2Scene scene, std::string linkPath)
-    : config_(config), scene_(std::move(scene)), linkPath_(std::move(linkPath)) {}
+    : config_(config), scene_(std::move(scene)), linkPath_(std::move(linkPath)), link_(linkPath_) {}
 
 X2Simulator::~X2Simulator() { stop(); }
 
@@ -17,13 +13,9 @@ bool X2Simulator::start(std::string& error) {
   stop();
   if (!terminal_.open(error)) return false;
   slavePath_ = terminal_.slavePath();
-  if (!linkPath_.empty()) {
-    ::unlink(linkPath_.c_str());
-    if (::symlink(slavePath_.c_str(), linkPath_.c_str()) != 0) {
-      error = "cannot link " + linkPath_ + " (" + std::strerror(errno) + ")";
-      terminal_.close();
-      return false;
-    }
+  if (!linkPath_.empty() && !link_.make(slavePath_, error)) {
+    terminal_.close();
+    return false;
   }
   stopping_ = false;
   writer_ = std::thread(&X2Simulator::run, this);
@@ -39,7 +31,7 @@ void X2Simulator::stop() {
     wake_.notify_all();
     writer_.join();
   }
-  if (!linkPath_.empty()) ::unlink(linkPath_.c_str());
+  link_.remove();
   terminal_.close();
 }
 

@@ -35,4 +35,12 @@ private:
 // "a/b", a bare file name gives ".".
 std::string FolderOf(const std::string& path);
 
+// The path of the loaded library (or the executable) whose image holds `address`; empty when
+// none does.
+std::string PathOfLibraryContaining(const void* address);
+
+// The file name of the shared library called `stem`: "lib<stem>.so" on Linux, "<stem>.dll" on
+// Windows.
+std::string SharedLibraryFileName(const std::string& stem);
+
 }  // namespace dozeru::platform

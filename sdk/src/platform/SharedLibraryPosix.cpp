@@ -40,4 +40,12 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string PathOfLibraryContaining(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
+
+std::string SharedLibraryFileName(const std::string& stem) { return "lib" + stem + ".so"; }
+
 }  // namespace dozeru::platform

@@ -44,4 +44,16 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, separator);
 }
 
+std::string PathOfLibraryContaining(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return {};
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return length == 0 || length == MAX_PATH ? std::string() : Utf8FromWide(std::wstring(path, length));
+}
+
+std::string SharedLibraryFileName(const std::string& stem) { return stem + ".dll"; }
+
 }  // namespace dozeru::platform

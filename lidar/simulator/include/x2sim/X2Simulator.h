@@ -3,8 +3,9 @@
 // real rate (each packet when its last sample is measured), power-on messages first.
 //
 // With a link path, the simulator keeps a symbolic link there pointing at the current slave,
-// like a udev name (/dev/serial/by-id/…): stop() removes port and link ("unplug"), a later
-// start() creates a new pseudo-terminal behind the same link ("plug in again").
+// like a udev name (/dev/serial/by-id/…), and holds it against other simulators (PortLink):
+// stop() removes port and link ("unplug"), a later start() creates a new pseudo-terminal behind
+// the same link ("plug in again").
 //
 // start(), stop() and path() from one controlling thread.
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "x2sim/PortLink.h"
 #include "x2sim/PseudoTerminal.h"
 #include "x2sim/X2TrafficGenerator.h"
 
@@ -26,7 +28,8 @@ class X2Simulator {
   X2Simulator& operator=(const X2Simulator&) = delete;
 
   /// Powers the scanner on: new pseudo-terminal, link updated, writer thread started.
-  /// False with `error` set on failure. Each start begins a fresh traffic stream.
+  /// False with `error` set on failure, also when the link path is in use by another simulator
+  /// or holds something else than a simulator's link. Each start begins a fresh traffic stream.
   bool start(std::string& error);
   /// Unplugs: stops the thread, closes the pseudo-terminal and removes the link.
   void stop();
@@ -40,6 +43,7 @@ class X2Simulator {
   const X2SimulatorConfig config_;
   const X2Scene scene_;
   const std::string linkPath_;
+  PortLink link_;
   PseudoTerminal terminal_;
   std::string slavePath_;
   std::thread writer_;
