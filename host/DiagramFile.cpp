@@ -23,7 +23,7 @@ namespace {
 class DiagramReader {
 public:
     explicit DiagramReader(const std::string& file) : m_file(file) {
-        m_folder = std::filesystem::path(file).parent_path();
+        m_folder = std::filesystem::path(file).parent_path().string();
         if (m_folder.empty()) m_folder = ".";
     }
 
@@ -34,7 +34,7 @@ public:
     // A path from the root (on Windows also one with a drive) stands as it is.
     std::string Resolve(const std::string& path) const {
         const std::filesystem::path given(path);
-        return path.empty() || given.has_root_directory() || given.is_absolute() ? path : (m_folder / given).string();
+        return path.empty() || given.has_root_directory() || given.is_absolute() ? path : m_folder + "/" + path;
     }
 
     // Blank-separated words up to a `#` outside quotes.
@@ -81,7 +81,7 @@ private:
     }
 
     std::string m_file;
-    std::filesystem::path m_folder;
+    std::string m_folder;
     int m_line = 0;
 };
 

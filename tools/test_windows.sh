@@ -66,7 +66,7 @@ values() {
   esac
 }
 for system in linux windows; do cp -r "$root/examples" "$scratch/examples-$system"; done
-for diagram in geodistance nmea sine_cosine statistics unit_delay wt901b; do
+for diagram in gaussian_noise geodistance nmea sine_cosine statistics unit_delay wt901b; do
   "$linux_build/host/dozeru" run "$scratch/examples-linux/$diagram.diagram" >/dev/null
   "$wine" "$windows_build/bin/dozeru.exe" run "$scratch/examples-windows/$diagram.diagram" >/dev/null
 done

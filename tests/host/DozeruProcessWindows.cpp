@@ -67,7 +67,9 @@ DozeruResult RunExecutable(const std::string& executable, const std::vector<std:
     CloseHandle(child.hProcess);
     DozeruResult result;
     result.status = static_cast<int>(exitCode);
-    result.output = ReadFile(outputPath);
+    // A console program's text output ends its lines with CR LF: the tests read them as LF.
+    for (const char c : ReadFile(outputPath))
+        if (c != '\r') result.output += c;
     return result;
 }
 
