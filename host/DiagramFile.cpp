@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "EchoedText.h"
@@ -22,16 +23,18 @@ namespace {
 class DiagramReader {
 public:
     explicit DiagramReader(const std::string& file) : m_file(file) {
-        const std::size_t slash = file.find_last_of('/');
-        m_folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+        m_folder = std::filesystem::path(file).parent_path().string();
+        if (m_folder.empty()) m_folder = ".";
     }
 
     [[noreturn]] void Fail(const std::string& message) const { throw DiagramError(m_file, m_line, message); }
     void SetLine(int line) { m_line = line; }
     int Line() const { return m_line; }
 
+    // A path from the root (on Windows also one with a drive) stands as it is.
     std::string Resolve(const std::string& path) const {
-        return path.empty() || path[0] == '/' ? path : m_folder + "/" + path;
+        const std::filesystem::path given(path);
+        return path.empty() || given.has_root_directory() || given.is_absolute() ? path : m_folder + "/" + path;
     }
 
     // Blank-separated words up to a `#` outside quotes.

@@ -11,6 +11,9 @@ namespace dozeru {
 
 namespace {
 
+// Where a path's folder ends: '/' on Linux; '/' or '\\' on Windows.
+const char* const PathSeparators = std::filesystem::path::preferred_separator == '\\' ? "/\\" : "/";
+
 std::string ChannelSeqText(const _IplImage& image) {
     return std::string(image.channelSeq, strnlen(image.channelSeq, sizeof image.channelSeq));
 }
@@ -81,7 +84,7 @@ bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) 
 
 ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath)
     : m_csvPath(csvPath), m_csv(csvPath, std::ios::binary | std::ios::trunc) {
-    const std::size_t slash = csvPath.find_last_of('/');
+    const std::size_t slash = csvPath.find_last_of(PathSeparators);
     const std::size_t dot = csvPath.find_last_of('.');
     m_pathStem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot)
                                                                                         : csvPath;
@@ -126,7 +129,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
         error = WriteFailure(path);
         return false;
     }
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(PathSeparators);
     m_csv << timestamp << ',' << (slash == std::string::npos ? path : path.substr(slash + 1)) << ',' << image.width
           << ',' << image.height << ',' << image.nChannels << ',' << ChannelSeqText(image) << ',' << image.widthStep
           << ',' << image.imageSize << '\n';

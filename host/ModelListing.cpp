@@ -1,7 +1,10 @@
 #include "ModelListing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iomanip>
 #include <string>
+#include <vector>
 
 #include "DODODefinitions.h"
 #include "ModelDetail.h"
@@ -82,7 +85,13 @@ void PrintDefinition(const DODOComponentDefinition& definition, std::ostream& ou
 }
 
 void PrintModels(const Package& package, std::ostream& out) {
-    for (DODOComponentDefinition* model : package.Definitions()) {
+    // By model name: the package's registration order follows its static initialisers, whose
+    // order the linker and the system decide (Windows runs them in the reverse of Linux's).
+    std::vector<DODOComponentDefinition*> models = package.Definitions();
+    std::sort(models.begin(), models.end(), [](const DODOComponentDefinition* a, const DODOComponentDefinition* b) {
+        return std::strcmp(a->name, b->name) < 0;
+    });
+    for (DODOComponentDefinition* model : models) {
         PrintDefinition(*model, out);
         PrintObjectsMadeByDynamic(*model, out);
     }

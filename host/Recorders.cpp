@@ -18,6 +18,14 @@ namespace dozeru {
 
 namespace {
 
+// Not inherited by programs that the host starts; on Windows also bytes as written (open()
+// would otherwise turn each line end into CR LF).
+#ifdef _WIN32
+constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+#else
+constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#endif
+
 constexpr std::size_t PendingBytes = 1 << 20;
 
 // Appends a number in its shortest exact text (to_chars: round-trips for floating point).
@@ -100,7 +108,7 @@ std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint6
 
 Recorder::Recorder(const std::string& path) : m_path(path) {
     CreateParentFolders(path);
-    m_file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_file = ::open(path.c_str(), RecorderOpenFlags, 0644);
     if (m_file < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     m_pending.reserve(PendingBytes);
     m_row.reserve(256);

@@ -1,13 +1,11 @@
 // dozeru: the command-line host. Lists the models of a package and runs diagram files.
-#include <unistd.h>
-
-#include <climits>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "DiagramFile.h"
 #include "DODOInputReader.h"
+#include "DefaultPackage.h"
 #include "DiagramRunner.h"
 #include "DozeruEngine.h"
 #include "DozeruPackage.h"
@@ -97,23 +95,13 @@ const char* const RunUsage =
 
 const char* const InputReaderOption = "--dozeru_input_reader=";
 
-// The package built beside this executable: <build>/package/libPellmora.so.
-std::string DefaultPackagePath() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "libPellmora.so";
-    std::string exe(path, static_cast<std::size_t>(length));
-    const std::string hostDir = exe.substr(0, exe.find_last_of('/'));
-    return hostDir.substr(0, hostDir.find_last_of('/')) + "/package/libPellmora.so";
-}
-
 // A package that cannot be loaded (the message names the path); for the default one, where
 // dozeru looks and what to do.
 void ReportPackageFailure(const dozeru::HostError& error, bool defaultPackage) {
     std::cerr << "dozeru: " << error.what() << "\n";
     if (defaultPackage)
-        std::cerr << "(without --package, dozeru loads package/libPellmora.so from the folder above its own; "
-                     "give the package with --package PATH)\n";
+        std::cerr << "(without --package, dozeru loads " << dozeru::DefaultPackagePlace()
+                  << "; give the package with --package PATH)\n";
 }
 
 int List(int argc, char** argv) {
@@ -138,7 +126,7 @@ int List(int argc, char** argv) {
         }
     }
     try {
-        dozeru::Package package(packagePath.empty() ? DefaultPackagePath() : packagePath);
+        dozeru::Package package(packagePath.empty() ? dozeru::DefaultPackagePath() : packagePath);
         if (model.empty()) {
             dozeru::PrintModels(package, std::cout);
         } else if (!dozeru::PrintModel(package, model, std::cout)) {
@@ -193,7 +181,7 @@ int Run(int argc, char** argv) {
     if (diagramPath.empty()) return badArguments("no diagram file given");
     try {
         const dozeru::Diagram diagram = dozeru::ReadDiagramFile(diagramPath);
-        dozeru::DiagramRunner runner(diagram, packagePath, DefaultPackagePath());
+        dozeru::DiagramRunner runner(diagram, packagePath, dozeru::DefaultPackagePath());
         dozeru::StopSignalsStopTheRun();
         return runner.Run(seconds ? seconds : diagram.runSeconds, dozeru::StopSignal(), quiet);
     } catch (const dozeru::HostError& e) {  // the package of --package, or the default one

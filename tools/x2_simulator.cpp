@@ -1,8 +1,9 @@
 // x2_simulator: a YDLIDAR X2 on a pseudo-terminal, for trying the scanner component without
 // the device. Prints the port path on standard output, then streams until SIGINT or SIGTERM.
 //
-//   x2_simulator [--link PATH] [--frequency HZ] [--room WIDTH_MM DEPTH_MM]
+//   x2_simulator [--link PATH] [--frequency HZ] [--jitter HZ] [--room WIDTH_MM DEPTH_MM]
 //
+// --jitter 0 turns every revolution at exactly the frequency: each then has the same angles.
 // With --link, the port is also reached through a symbolic link at PATH, held with a lock on
 // PATH.lock until the simulator ends. A PATH that another simulator holds, or that exists and is
 // not a simulator's link, is refused (exit status 1) and left as it is.
@@ -18,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: x2_simulator [--link PATH] [--frequency HZ] [--room WIDTH_MM DEPTH_MM]\n");
+  std::fprintf(stderr, "usage: x2_simulator [--link PATH] [--frequency HZ] [--jitter HZ] [--room WIDTH_MM DEPTH_MM]\n");
   return 2;
 }
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       link = argv[++i];
     } else if (option == "--frequency" && i + 1 < argc) {
       config.scanFrequency = std::atof(argv[++i]);
+    } else if (option == "--jitter" && i + 1 < argc) {
+      config.frequencyJitter = std::atof(argv[++i]);
     } else if (option == "--room" && i + 2 < argc) {
       width = std::atof(argv[++i]);
       depth = std::atof(argv[++i]);
@@ -41,7 +44,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!(config.scanFrequency >= 1 && config.scanFrequency <= 20) || !(width > 0) || !(depth > 0)) {
+  if (!(config.scanFrequency >= 1 && config.scanFrequency <= 20) || !(config.frequencyJitter >= 0) ||
+      !(config.frequencyJitter < config.scanFrequency) || !(width > 0) || !(depth > 0)) {
     return usage();
   }
 

@@ -1,19 +1,12 @@
 #include "MemoryBudget.h"
 
-#include <unistd.h>
-
 #include <limits>
+
+#include "PhysicalMemory.h"
 
 namespace pellmora {
 
 namespace {
-// Bytes of physical memory; 0 when unknown.
-std::uint64_t PhysicalMemoryBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageBytes = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageBytes <= 0) return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageBytes);
-}
 
 std::uint64_t SaturatedProduct(std::uint64_t a, std::uint64_t b) {
     constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();

@@ -2,19 +2,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <system_error>
+
+#include "CLocaleNumbers.h"
 
 namespace pellmora::nmea {
 namespace {
-
-// NMEA numbers always use '.', whatever locale the host process has chosen.
-locale_t NumericLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return c;
-}
 
 double ReadDecimal(const char* field) {
     // Fast path for the plain decimal numbers of NMEA: from_chars rounds correctly as strtod
@@ -26,14 +20,11 @@ double ReadDecimal(const char* field) {
         double value;
         if (std::from_chars(field, field + std::strlen(field), value).ec == std::errc{}) return value;
     }
-    const locale_t c = NumericLocale();
-    return c ? strtod_l(field, nullptr, c) : std::strtod(field, nullptr);
+    return StrtodInCLocale(field);
 }
 
 std::int32_t ReadInteger(const char* field) {
-    const locale_t c = NumericLocale();
-    const long value = c ? strtol_l(field, nullptr, 10, c) : std::strtol(field, nullptr, 10);
-    return static_cast<std::int32_t>(value);  // low 32 bits
+    return static_cast<std::int32_t>(StrtollInCLocale(field));  // low 32 bits
 }
 
 std::int32_t CharacterCode(char c) { return static_cast<signed char>(c); }

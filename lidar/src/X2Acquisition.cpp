@@ -1,13 +1,7 @@
 #include "X2Acquisition.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 namespace x2 {
@@ -19,17 +13,12 @@ X2Acquisition::X2Acquisition(SerialPort& serial, RevolutionMailbox& mailbox,
 X2Acquisition::~X2Acquisition() { stop(); }
 
 bool X2Acquisition::start(std::string& error) {
-  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!wake_.create(error)) return false;
   try {
     thread_ = std::thread(&X2Acquisition::run, this);
   } catch (const std::system_error& failure) {
     error = failure.what();
-    ::close(wakeFd_);
-    wakeFd_ = -1;
+    wake_.close();
     return false;
   }
   return true;
@@ -37,12 +26,9 @@ bool X2Acquisition::start(std::string& error) {
 
 void X2Acquisition::stop() {
   if (!thread_.joinable()) return;
-  const std::uint64_t one = 1;
-  // An eventfd write of 1 cannot fail short of overflow; the thread also sees it later.
-  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  wake_.signal();  // stays signalled: the thread also sees it in a later wait
   thread_.join();
-  ::close(wakeFd_);
-  wakeFd_ = -1;
+  wake_.close();
 }
 
 void X2Acquisition::run() {
@@ -60,7 +46,7 @@ void X2Acquisition::readUntilLost() {
   std::uint8_t chunk[512];
   std::size_t received = 0;
   while (true) {
-    switch (serial_.read(chunk, sizeof chunk, received, wakeFd_)) {
+    switch (serial_.read(chunk, sizeof chunk, received, wake_)) {
       case SerialPort::ReadStatus::Interrupted:
         return;
       case SerialPort::ReadStatus::Lost:
@@ -97,9 +83,7 @@ void X2Acquisition::readUntilLost() {
 // Tries to reopen the lost port every kReconnectInterval until it succeeds (true) or stop()
 // is called (false).
 bool X2Acquisition::reopen() {
-  pollfd wake{wakeFd_, POLLIN, 0};
-  while (::poll(&wake, 1, static_cast<int>(kReconnectInterval.count())) == 0 ||
-         (wake.revents & POLLIN) == 0) {
+  while (!wake_.waitFor(kReconnectInterval)) {
     if (serial_.open(settings_.port, settings_.baud)) {
       notice("%s: reconnected", settings_.port.c_str());
       parser_.reset();
@@ -113,7 +97,7 @@ bool X2Acquisition::reopen() {
 
 void X2Acquisition::raiseDtr() {
   if (settings_.motorDtr && !serial_.setDtr(true)) {
-    debugLog("%s: cannot raise DTR (%s)", settings_.port.c_str(), std::strerror(errno));
+    debugLog("%s: %s", settings_.port.c_str(), serial_.error().c_str());
   }
 }
 

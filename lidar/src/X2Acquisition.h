@@ -10,6 +10,7 @@
 #include "RevolutionMailbox.h"
 #include "x2/RevolutionAssembler.h"
 #include "x2/SerialPort.h"
+#include "x2/WakeEvent.h"
 #include "x2/X2StreamParser.h"
 
 namespace x2 {
@@ -33,7 +34,7 @@ class X2Acquisition {
   X2Acquisition(const X2Acquisition&) = delete;
   X2Acquisition& operator=(const X2Acquisition&) = delete;
 
-  /// Starts the thread. False (error text from strerror) when the wake-up descriptor or the
+  /// Starts the thread. False (with the system's error text) when the wake-up event or the
   /// thread cannot be created.
   bool start(std::string& error);
   /// Wakes the thread, lowers DTR and joins. Any thread but the acquisition thread itself.
@@ -46,8 +47,8 @@ class X2Acquisition {
   void raiseDtr();
   /// "ydlidar: <text>" on standard error: always (a lost port, a reconnection: once each), or
   /// with the debug setting only (every stream event).
-  void notice(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  void debugLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void notice(const char* format, ...) const __attribute__((format(gnu_printf, 2, 3)));
+  void debugLog(const char* format, ...) const __attribute__((format(gnu_printf, 2, 3)));
 
   SerialPort& serial_;
   RevolutionMailbox& mailbox_;
@@ -55,7 +56,7 @@ class X2Acquisition {
   X2StreamParser parser_;
   RevolutionAssembler assembler_;
   std::vector<DevicePoint> revolution_;
-  int wakeFd_ = -1;  // eventfd: stop() makes it readable, which ends every wait of the thread
+  WakeEvent wake_;  // stop() signals it, which ends every wait of the thread
   std::thread thread_;
 };
 

@@ -1,5 +1,5 @@
-// The registry of one package and its entry points. Linked statically into the package, with
-// hidden visibility except for the two entry points.
+// The registry of one package and its entry points. Linked statically into the package; only
+// the two entry points are exported.
 #include "DODOModuleRegistry.h"
 
 #include <cstdio>
@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "DODODefinitions.h"
-
-#define DODO_EXPORT __attribute__((visibility("default")))
+#include "PackageExport.h"
 
 namespace {
 
@@ -71,13 +70,13 @@ const DODOKernelInterface* PackageKernel() { return g_kernel; }
 
 }  // namespace DODO
 
-extern "C" DODO_EXPORT int DODOPckInit(std::int32_t hostInterfaceVersion, const DODOKernelInterface* kernel) {
+extern "C" DODO_PACKAGE_EXPORT int DODOPckInit(std::int32_t hostInterfaceVersion, const DODOKernelInterface* kernel) {
     if (hostInterfaceVersion != DODO::HostInterfaceVersion) return -1;
     g_kernel = kernel;
     return 0;
 }
 
-extern "C" DODO_EXPORT int DODOGetModulesDefStruct(DODOComponentDefinition** list) {
+extern "C" DODO_PACKAGE_EXPORT int DODOGetModulesDefStruct(DODOComponentDefinition** list) {
     const Group* group = FindGroup("DODOComponent");
     if (group == nullptr) return 0;
     if (list != nullptr) {

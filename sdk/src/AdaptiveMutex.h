@@ -10,7 +10,9 @@ public:
     AdaptiveMutex() {
         pthread_mutexattr_t attributes;
         pthread_mutexattr_init(&attributes);
+#ifdef PTHREAD_MUTEX_ADAPTIVE_NP  // glibc; elsewhere (MinGW's winpthreads) a plain mutex
         pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
         pthread_mutex_init(&m_mutex, &attributes);
         pthread_mutexattr_destroy(&attributes);
     }

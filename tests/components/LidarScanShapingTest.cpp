@@ -66,15 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
         RotationCase{"thinned to one point", {-1.0f, 1.0f, 2.0f}, true, 1, {1}},
         RotationCase{"capacity zero", {1.0f}, true, 0, {}}));
 
-// Columns: radians, degrees (180 × radians / 3.141592653589793, product first).
+// The π of the degree conversion: the Windows package divides by 3.1415926.
+#ifdef _WIN32
+constexpr double BuildPi = 3.1415926;
+#else
+constexpr double BuildPi = 3.141592653589793;
+#endif
+
+// Columns: radians, degrees (180 × radians / π of the build, product first).
 TEST(RadiansToDegrees, MultipliesBy180ThenDividesByPi) {
-    EXPECT_EQ(pellmora::lidar::DegreeConversionPi, 3.141592653589793);
+    EXPECT_EQ(pellmora::lidar::DegreeConversionPi, BuildPi);
     const struct {
         double radians;
         double degrees;
-    } cases[] = {{1.5, 180.0 * 1.5 / 3.141592653589793},
-                 {static_cast<double>(-2.5f), 180.0 * static_cast<double>(-2.5f) / 3.141592653589793},
-                 {3.141592653589793, 180.0},
+    } cases[] = {{1.5, 180.0 * 1.5 / BuildPi},
+                 {static_cast<double>(-2.5f), 180.0 * static_cast<double>(-2.5f) / BuildPi},
+                 {BuildPi, 180.0},
                  {0.0, 0.0}};
     for (const auto& c : cases) EXPECT_EQ(pellmora::lidar::RadiansToDegrees(c.radians), c.degrees) << c.radians;
 }

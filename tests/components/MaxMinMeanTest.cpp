@@ -263,9 +263,15 @@ std::pair<long, std::string> OutOfRange(long count) {
                        std::to_string(count) + ")"};
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SignalsRefusedCount,
-                         ::testing::Values(OutOfRange(-1), OutOfRange(-2147483648L), OutOfRange(4294967297L),
-                                           std::pair<long, std::string>{
-                                               2147483647L, "component stats: 2147483647 inputs need at least "}));
+std::vector<std::pair<long, std::string>> RefusedCounts() {
+    std::vector<std::pair<long, std::string>> counts = {
+        OutOfRange(-1), OutOfRange(-2147483648L),
+        {2147483647L, "component stats: 2147483647 inputs need at least "}};
+    // Beyond 32 bits, where the host's integer (long) holds it; on Windows the host refuses the text.
+    if (sizeof(long) > 4) counts.push_back(OutOfRange(static_cast<long>(4294967297LL)));
+    return counts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SignalsRefusedCount, ::testing::ValuesIn(RefusedCounts()));
 
 }  // namespace

@@ -3,18 +3,18 @@
 // absolute wake schedule.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "DODOGuards.h"
 #include "DODOIplImage.h"
 #include "PackageFixture.h"
+#include "PhysicalMemory.h"
 
 namespace {
 
@@ -141,10 +141,10 @@ TEST_F(StaticImageDiagram, DefaultsGiveA640By480GreyImageOfZerosEveryTenthOfASec
     EXPECT_LE(all[1].timestamp, all[2].timestamp);
 }
 
-// The first wake time is 0: with a period of an hour, the first image still comes at once.
+// The first wake time is 0: with a period of half an hour, the first image still comes at once.
 TEST_F(StaticImageDiagram, TheFirstImageComesAtOnce) {
     Build();
-    Set(*gen, "pPeriod", "3600000000");
+    Set(*gen, "pPeriod", "1800000000");
     Collect();
     engine.Start();
     ExpectImages(1);
@@ -275,20 +275,27 @@ TEST_P(StaticImageRefusedSize, StopsInBirthWithAClearText) {
     EXPECT_EQ(images.Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, StaticImageRefusedSize,
-    ::testing::Values(SizeCase{"GRAY", "0", "480", "X_pixels must be at least 1 (it is 0)"},
-                      SizeCase{"RGB", "640", "-2", "Y_pixels must be at least 1 (it is -2)"},
-                      SizeCase{"RGB", "50000", "50000", "an image of 50000 x 50000 BGR pixels holds more than 2147483647 bytes"},
-                      // 46337 × 46340 pixel bytes fit in 2^31 - 1, but not once each row is padded to 46344.
-                      SizeCase{"GRAY", "46337", "46340", "an image of 46337 x 46340 GRAY pixels holds more than"},
-                      SizeCase{"GRAY", "3000000000", "1", "an image of 3000000000 x 1 GRAY pixels holds more than"}));
+std::vector<SizeCase> RefusedSizes() {
+    std::vector<SizeCase> cases = {
+        SizeCase{"GRAY", "0", "480", "X_pixels must be at least 1 (it is 0)"},
+        SizeCase{"RGB", "640", "-2", "Y_pixels must be at least 1 (it is -2)"},
+        SizeCase{"RGB", "50000", "50000", "an image of 50000 x 50000 BGR pixels holds more than 2147483647 bytes"},
+        // 46337 × 46340 pixel bytes fit in 2^31 - 1, but not once each row is padded to 46344.
+        SizeCase{"GRAY", "46337", "46340", "an image of 46337 x 46340 GRAY pixels holds more than"}};
+    // A width beyond 32 bits, where the host's integer (long) holds one; on Windows the host
+    // refuses such a text.
+    if (sizeof(long) > 4)
+        cases.push_back(SizeCase{"GRAY", "3000000000", "1", "an image of 3000000000 x 1 GRAY pixels holds more than"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StaticImageRefusedSize, ::testing::ValuesIn(RefusedSizes()));
 
 // 16 images of 46000 x 46000 bytes (33.9 GB) in the output's FIFO: more than half of the
 // memory of any machine with less than 67.7 GB, refused in Birth with the bytes asked for.
 TEST_F(StaticImageDiagram, RefusesImagesBeyondMemory) {
     constexpr double Bytes = 16.0 * 46000 * 46000;
-    if (double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / 2 >= Bytes)
+    if (double(pellmora::PhysicalMemoryBytes()) / 2 >= Bytes)
         GTEST_SKIP() << "this machine holds the images";
     Build("GRAY");
     Set(*gen, "X_pixels", "46000");

@@ -1,24 +1,27 @@
 #include "DozeruRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace pellmora::test {
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dozeru-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch folder");
-    m_path = pattern;
+    // A fresh name: create_directory says whether this call made the folder.
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path = temporary / ("dozeru-test-" + std::to_string(names()));
+        std::error_code error;
+        if (std::filesystem::create_directory(path, error)) {
+            m_path = path.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch folder");
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -35,35 +38,6 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& con
 
 DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
     return RunExecutable(DOZERU_EXECUTABLE, arguments, whileRunning);
-}
-
-DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t)>& whileRunning) {
-    ScratchFolder outputFolder;
-    const std::string outputPath = outputFolder / "output.txt";
-
-    std::vector<std::string> words{executable};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
-
-    if (whileRunning) whileRunning(child);
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    DozeruResult result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.output = ReadFile(outputPath);
-    return result;
 }
 
 std::string ReadFile(const std::string& path) {

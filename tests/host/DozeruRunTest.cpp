@@ -2,9 +2,11 @@
 // data in a scratch folder.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +111,8 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
     EXPECT_TRUE(std::filesystem::exists(folder / "out/late.csv"));
 }
 
+#ifndef _WIN32
+// (On Windows stop signals come through the console, which a test cannot send to one child alone.)
 // A stop signal during `run for`: the run stops early, in order, with 128 + the signal's number,
 // and every recorded row is whole. Columns: the signal; the exit status.
 class StopSignalRunTest : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -173,6 +177,8 @@ TEST(DozeruRunTest, KillLeavesOnlyWholeRows) {
                                   << rows.substr(rows.rfind('\n') + 1);
 }
 
+#endif
+
 // An input count whose inputs cannot fit in memory is refused before any input is made.
 TEST(DozeruRunTest, InputCountBeyondMemoryIsRefused) {
     ScratchFolder folder;
@@ -232,6 +238,7 @@ TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
     EXPECT_EQ(result.output.find(":0:"), std::string::npos) << result.output;
 }
 
+#ifndef _WIN32  // a copy of dozeru.exe alone does not start: its DLLs stay in the build
 // A copy of dozeru away from the build: the message names where it looked and how to go on.
 TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
     ScratchFolder folder;
@@ -247,6 +254,7 @@ TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
         EXPECT_NE(result.output.find("--package PATH"), std::string::npos) << result.output;
     }
 }
+#endif
 
 // The end of a run: its duration, what each recorder wrote (an empty one pointed out) and the
 // warnings, among them the inputs that nothing feeds; --quiet keeps the summary, not the warnings.
@@ -277,6 +285,7 @@ TEST(DozeruRunTest, SummarisesTheRunUnlessQuiet) {
     EXPECT_NE(quiet.output.find("s.Gain is neither fed nor connected"), std::string::npos) << quiet.output;
 }
 
+#ifndef _WIN32  // ended by a signal that a Windows test cannot send to one child
 // A source that produces by itself under a plain run: pointed out at the start, since only an
 // interrupt ends the run; the summary counts its images.
 TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
@@ -298,6 +307,7 @@ TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
     EXPECT_NE(result.output.find(folder.Path() + "/out/i.csv: "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(" images\n"), std::string::npos) << result.output;
 }
+#endif
 
 // `dozeru list MODEL`. Columns: the arguments after "list"; the exit status; fragments of the output.
 TEST(DozeruListTest, ShowsOneModelInFull) {

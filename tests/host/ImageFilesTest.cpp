@@ -137,6 +137,7 @@ TEST_F(ImageSequence, AnUnwritableCsvIsRefusedAtConstruction) {
 }
 
 // A full disk, as /dev/full behind the next numbered file: the error names the file and the cause.
+#ifdef __linux__  // /dev/full
 TEST_F(ImageSequence, AWriteErrorNamesItsCause) {
     dozeru::ImageSequenceWriter writer((directory / "cam.csv").string());
     std::filesystem::create_symlink("/dev/full", directory / "cam_000000.pgm");
@@ -145,6 +146,7 @@ TEST_F(ImageSequence, AWriteErrorNamesItsCause) {
     EXPECT_FALSE(writer.Write(1, image.header, error));
     EXPECT_EQ(error, "cannot write " + (directory / "cam_000000.pgm").string() + ": No space left on device");
 }
+#endif
 
 // Images of an earlier recording to the same CSV would mix with the new ones: they go; files
 // that only look alike stay.

@@ -49,16 +49,23 @@ TEST(CYdLidar, OptionCodesAndSizes) {
   EXPECT_FALSE(lidar.setlidaropt(1, "1,2,3", 5));
 }
 
-// Columns: port, baud rate, text the error must contain (besides the port).
+// Columns: port, baud rate, text the error must contain (besides the port); the cause in
+// brackets is the system's own text.
 TEST(CYdLidar, InitializeFailuresNameThePortAndTheCause) {
   const struct {
     const char* port;
     int baud;
     const char* cause;
   } cases[] = {
+#ifdef _WIN32
+      {"COM199", 115200, "cannot open the serial port ("},
+      {"NUL", 115200, "not a serial port ("},
+      {"COM199", 0, "unsupported baud rate 0"},
+#else
       {"/nonexistent/ttyX2", 115200, "cannot open the serial port (No such file or directory)"},
       {"/dev/null", 115200, "not a serial port"},
       {"/dev/null", 12345, "unsupported baud rate 12345"},
+#endif
   };
   for (const auto& c : cases) {
     CYdLidar lidar;

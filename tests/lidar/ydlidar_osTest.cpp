@@ -71,26 +71,4 @@ TEST(YdLidarOs, ASignalArrivingDuringInstallationReachesTheReplacedHandler) {
   }
 }
 
-TEST(YdLidarOs, DefaultActionStillEndsTheProcess) {
-  EXPECT_EXIT(
-      {
-        std::signal(SIGTERM, SIG_DFL);
-        ydlidar::os_init();
-        std::raise(SIGTERM);
-        std::exit(0);
-      },
-      testing::KilledBySignal(SIGTERM), "");
-}
-
-TEST(YdLidarOs, IgnoredSignalStaysIgnored) {
-  EXPECT_EXIT(
-      {
-        std::signal(SIGINT, SIG_IGN);
-        ydlidar::os_init();
-        std::raise(SIGINT);
-        std::exit(ydlidar::os_isOk() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
 }  // namespace

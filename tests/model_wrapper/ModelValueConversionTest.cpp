@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ModelValueConversion.h"
@@ -135,12 +136,16 @@ TEST(ModelValueConversion, CountZeroTouchesAndReportsNothing) {
 
 // Columns: code, count. Each direction reports its text once and throws -5, destination untouched.
 TEST(ModelValueConversion, UnknownCodesAreReportedBeforeAnyElementIsTouched) {
+  // The signature as the compiler spells it: std::size_t is unsigned long on Linux, unsigned
+  // long long on Windows.
+  const std::string sizeType =
+      std::is_same_v<std::size_t, unsigned long> ? "long unsigned int" : "long long unsigned int";
   const std::string toModel =
       "void {anonymous}::copyData(TypeID_Value, const void*, TDst*, std::size_t) [with TDst = double; "
-      "TypeID_Value = int; std::size_t = long unsigned int]: Unknown Type ID [src_type_id:";
+      "TypeID_Value = int; std::size_t = " + sizeType + "]: Unknown Type ID [src_type_id:";
   const std::string toElement =
       "void {anonymous}::copyData(TypeID_Value, const TSrc*, void*, std::size_t) [with TSrc = double; "
-      "TypeID_Value = int; std::size_t = long unsigned int]: Unknown Type ID [dst_type_id:";
+      "TypeID_Value = int; std::size_t = " + sizeType + "]: Unknown Type ID [dst_type_id:";
   struct Case {
     TypeID_Value code;
     std::size_t count;

@@ -71,11 +71,10 @@ TEST_P(StopWhileBlocked, EndsCoreByTheStopExceptionAndDeathStillRuns) {
     ASSERT_TRUE(engine.SetProperty(stalled, "mode", "wait"));
     engine.Connect(blocker.Output("output"), stalled.Input("input"));
     engine.Start();
-    // Stopped once its Core has begun: the call it blocks in (or is about to) must end it.
-    for (auto deadline = std::chrono::steady_clock::now() + 10s;
-         Record("blocker").coresEntered == 0 && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    // Stop once Core has begun (thread start-up may take long on a loaded machine), and has had
+    // time to block in its call.
+    for (int waited = 0; waited < 10000 && Record("blocker").coresBegun == 0; ++waited) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
     engine.Stop();
     EXPECT_EQ(Record("blocker").births, 1);
     EXPECT_EQ(Record("blocker").stopExceptions, 1);

@@ -213,6 +213,7 @@ TEST_F(InputReaderTest, BadArgumentsAreRefusedWithAReportAndMinus5) {
     }
 }
 
+#ifdef __linux__  // threads and files counted in /proc
 std::size_t EntriesOf(const char* folder) {
     std::size_t count = 0;
     if (DIR* dir = opendir(folder)) {
@@ -240,5 +241,6 @@ TEST_F(InputReaderTest, ARunLeavesNoThreadOrOpenFileBehind) {
     EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
     EXPECT_EQ(EntriesOf("/proc/self/fd"), files);
 }
+#endif
 
 }  // namespace

@@ -1,14 +1,13 @@
 // The package as the host loads it: registration, definition records and marker texts.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "DODOModuleRegistry.h"
 #include "PackageFixture.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -63,10 +62,11 @@ TEST_F(EveryModel, HasTheStandardPropertiesAfterConstruction) {
 
 // The entry points as a host calls them: the version check, then the count and the list.
 TEST(PackageEntryPoints, CheckTheHostVersionAndListTheDefinitions) {
-    void* handle = dlopen(PELLMORA_PACKAGE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto init = reinterpret_cast<int (*)(std::int32_t, const DODOKernelInterface*)>(dlsym(handle, "DODOPckInit"));
-    auto list = reinterpret_cast<int (*)(DODOComponentDefinition**)>(dlsym(handle, "DODOGetModulesDefStruct"));
+    std::string error;
+    const auto library = dozeru::platform::SharedLibrary::Open(PELLMORA_PACKAGE_PATH, error);
+    ASSERT_TRUE(library.IsOpen()) << error;
+    auto init = reinterpret_cast<int (*)(std::int32_t, const DODOKernelInterface*)>(library.Symbol("DODOPckInit"));
+    auto list = reinterpret_cast<int (*)(DODOComponentDefinition**)>(library.Symbol("DODOGetModulesDefStruct"));
     ASSERT_TRUE(init && list);
     const DODOKernelInterface kernel{DODO::HostInterfaceVersion, "test"};
     EXPECT_EQ(init(DODO::HostInterfaceVersion + 1, &kernel), -1);
@@ -79,15 +79,34 @@ TEST(PackageEntryPoints, CheckTheHostVersionAndListTheDefinitions) {
     std::vector<std::string> loaded;
     for (const DODOComponentDefinition* definition : ThePackage().Definitions()) loaded.push_back(definition->name);
     EXPECT_EQ(names, loaded);
-    dlclose(handle);
 }
 
+// Columns: the file given as package; the cause after "cannot load package PATH: " (empty: the
+// system's own text, which differs between systems, and must not be empty).
 TEST(PackageLoading, AFileThatIsNoPackageGivesAClearError) {
-    try {
-        dozeru::Package package(PELLMORA_TEST_DATA_DIR "/no_such_package.so");
-        FAIL() << "loaded";
-    } catch (const dozeru::HostError& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot load package"), std::string::npos);
+    const std::string notALibrary = PELLMORA_SOURCE_DIR "/README.md";
+    const struct {
+        std::string path;
+        std::string cause;
+    } cases[] = {{PELLMORA_SOURCE_DIR "/no_such_package", ""},
+                 {notALibrary, ""},
+                 {DOZERU_LIBRARY_PATH, "it has no DODOPckInit or DODOGetModulesDefStruct"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            dozeru::Package package(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const dozeru::HostError& e) {
+            const std::string prefix = "cannot load package " + c.path + ": ";
+            const std::string text = e.what();
+            ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+            const std::string cause = text.substr(prefix.size());
+            if (c.cause.empty()) {
+                EXPECT_FALSE(cause.empty());
+            } else {
+                EXPECT_EQ(cause, c.cause);
+            }
+        }
     }
 }
 

@@ -39,7 +39,7 @@ public:
     void Death() override { ++Record(Name()).deaths; }
     void Core() override {
         RunRecord& record = Record(Name());
-        ++record.coresEntered;
+        ++record.coresBegun;
         try {
             Step(record);
             ++record.cores;

@@ -16,7 +16,7 @@ struct RunRecord {
     std::atomic<int> deaths{0};
     std::atomic<int> stopExceptions{0};  // Core left by 57005
     std::atomic<int> cores{0};
-    std::atomic<int> coresEntered{0};   // Cores begun, whether or not they returned
+    std::atomic<int> coresBegun{0};
     std::atomic<bool> coreOnWriterThread{false};
     std::thread::id writerThread;
 };

@@ -39,7 +39,8 @@ std::string FolderOf(const std::string& path);
 // none does.
 std::string PathOfLibraryContaining(const void* address);
 
-// The file name of the shared library called `stem`: "lib<stem>.so" on Linux.
+// The file name of the shared library called `stem`: "lib<stem>.so" on Linux, "<stem>.dll" on
+// Windows.
 std::string SharedLibraryFileName(const std::string& stem);
 
 }  // namespace dozeru::platform

@@ -29,4 +29,9 @@ private:
     bool m_mapped = false;
 };
 
+// The system's side, one source per system: `bytes` of fresh zero pages (null when refused), and
+// their release.
+void* MapZeroedPages(std::size_t bytes);
+void UnmapPages(void* pages, std::size_t bytes);
+
 }  // namespace dozeru::platform

@@ -1,55 +1,14 @@
-#include "platform/ZeroedMemory.h"
-
 #include <sys/mman.h>
 
-#include <cstdlib>
-#include <new>
-#include <utility>
+#include "platform/ZeroedMemory.h"
 
 namespace dozeru::platform {
 
-namespace {
-// From this size on, whole pages are mapped: the heap would have to clear recycled memory.
-constexpr std::size_t MappedFrom = 256 * 1024;
-}  // namespace
-
-ZeroedMemory::ZeroedMemory(std::size_t bytes) : m_bytes(bytes) {
-    if (bytes == 0) return;
-    if (bytes >= MappedFrom) {
-        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages == MAP_FAILED) throw std::bad_alloc();
-        m_data = static_cast<unsigned char*>(pages);
-        m_mapped = true;
-    } else {
-        m_data = static_cast<unsigned char*>(std::calloc(bytes, 1));
-        if (m_data == nullptr) throw std::bad_alloc();
-    }
+void* MapZeroedPages(std::size_t bytes) {
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
 }
 
-ZeroedMemory::~ZeroedMemory() { Free(); }
-
-ZeroedMemory::ZeroedMemory(ZeroedMemory&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)),
-      m_bytes(std::exchange(other.m_bytes, 0)),
-      m_mapped(std::exchange(other.m_mapped, false)) {}
-
-ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
-    if (this != &other) {
-        Free();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_bytes = std::exchange(other.m_bytes, 0);
-        m_mapped = std::exchange(other.m_mapped, false);
-    }
-    return *this;
-}
-
-void ZeroedMemory::Free() {
-    if (m_data == nullptr) return;
-    if (m_mapped)
-        munmap(m_data, m_bytes);
-    else
-        std::free(m_data);
-    m_data = nullptr;
-}
+void UnmapPages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
 
 }  // namespace dozeru::platform

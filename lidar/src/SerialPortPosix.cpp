@@ -35,9 +35,9 @@ speed_t speedFor(int baud) {
 
 SerialPort::~SerialPort() { close(); }
 
-bool SerialPort::fail(const std::string& cause, int errorNumber) {
+bool SerialPort::fail(const std::string& cause, unsigned long errorCode) {
   error_ = cause;
-  if (errorNumber != 0) error_ += std::string(" (") + std::strerror(errorNumber) + ")";
+  if (errorCode != 0) error_ += std::string(" (") + std::strerror(static_cast<int>(errorCode)) + ")";
   close();
   return false;
 }
@@ -46,49 +46,53 @@ bool SerialPort::open(const std::string& path, int baud) {
   close();
   const speed_t speed = speedFor(baud);
   if (speed == B0) return fail("unsupported baud rate " + std::to_string(baud), 0);
-  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail("cannot open the serial port", errno);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open the serial port", errno);
+  port_ = fd;
   termios options{};
-  if (::tcgetattr(fd_, &options) != 0) return fail("not a serial port", errno);
+  if (::tcgetattr(fd, &options) != 0) return fail("not a serial port", errno);
   ::cfmakeraw(&options);
   options.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   options.c_cflag |= CS8 | CLOCAL | CREAD;
   options.c_cc[VMIN] = 0;
   options.c_cc[VTIME] = 0;
   if (::cfsetispeed(&options, speed) != 0 || ::cfsetospeed(&options, speed) != 0 ||
-      ::tcsetattr(fd_, TCSANOW, &options) != 0) {
+      ::tcsetattr(fd, TCSANOW, &options) != 0) {
     return fail("cannot configure the serial port", errno);
   }
-  ::tcflush(fd_, TCIFLUSH);
+  ::tcflush(fd, TCIFLUSH);
   error_.clear();
   return true;
 }
 
 void SerialPort::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (isOpen()) ::close(static_cast<int>(port_));
+  port_ = -1;
 }
 
 bool SerialPort::setDtr(bool raised) {
   int line = TIOCM_DTR;
-  return fd_ >= 0 && ::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &line) == 0;
+  if (isOpen() && ::ioctl(static_cast<int>(port_), raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+  error_ = std::string("cannot set DTR (") + std::strerror(isOpen() ? errno : EBADF) + ")";
+  return false;
 }
 
 SerialPort::ReadStatus SerialPort::read(std::uint8_t* buffer, std::size_t capacity,
-                                        std::size_t& received, int wakeFd) {
+                                        std::size_t& received, const WakeEvent& wake) {
   received = 0;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const int fd = static_cast<int>(port_);
+  pollfd fds[2] = {{fd, POLLIN, 0}, {static_cast<int>(wake.native()), POLLIN, 0}};
   int ready = 0;
   do {
-    ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, -1);
+    ready = ::poll(fds, 2, -1);
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) {
     error_ = std::string("cannot wait for data (") + std::strerror(errno) + ")";
     return ReadStatus::Lost;
   }
-  if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return ReadStatus::Interrupted;
+  if (fds[1].revents & POLLIN) return ReadStatus::Interrupted;
   if (fds[0].revents & POLLIN) {
-    const ssize_t count = ::read(fd_, buffer, capacity);
+    const ssize_t count = ::read(fd, buffer, capacity);
     if (count > 0) {
       received = static_cast<std::size_t>(count);
       return ReadStatus::Data;

@@ -1,0 +1,86 @@
+// YDLidarX2_Driver in the Windows package, through a COM port: the test run maps the port named
+// by PELLMORA_X2_COM_PORT to the Linux scanner simulator's pseudo-terminal (wine's dosdevices
+// link). Checks the degree conversion of the Windows build and the start failure with Windows'
+// own error text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PackageFixture.h"
+
+namespace {
+
+// The π by which the Windows package divides: its degrees are larger than Linux's by
+// 3.141592653589793 / 3.1415926.
+constexpr double WindowsPi = 3.1415926;
+constexpr double Pi = 3.141592653589793;
+
+std::string SimulatorPort() {
+    const char* port = std::getenv("PELLMORA_X2_COM_PORT");
+    return port != nullptr ? port : "";
+}
+
+class YDLidarX2ComPort : public pellmora::test::DiagramTest {
+protected:
+    void SetUp() override {
+        port = SimulatorPort();
+        if (port.empty()) GTEST_SKIP() << "PELLMORA_X2_COM_PORT names no simulated scanner";
+    }
+
+    // The "angle" output of the third scan of a run with this unit (the first may be partial).
+    std::vector<double> Angles(const std::string& unit) {
+        DODOComponent& lidar = Add("YDLidarX2_Driver", "lidar_" + unit);
+        Set(lidar, "DeviceName", port);
+        Set(lidar, "AngleUnit", unit);
+        dozeru::HostProbe& angle = Probe(lidar, "angle");
+        engine.Start();
+        const bool scanned = angle.WaitForCount(3, Timeout);
+        engine.Stop();
+        EXPECT_TRUE(scanned) << unit << ": " << angle.Count() << " scans";
+        return scanned ? angle.Samples()[2].Values<double>() : std::vector<double>{};
+    }
+
+    std::string port;
+};
+
+// The simulated scene has a fixed angular resolution, so every revolution has the same angles:
+// one run in radians and one in degrees give entry for entry the same point.
+TEST_F(YDLidarX2ComPort, DegreesDivideByTheWindowsPi) {
+    const std::vector<double> radians = Angles("radian");
+    const std::vector<double> degrees = Angles("degree");
+    ASSERT_FALSE(radians.empty());
+    ASSERT_EQ(degrees.size(), radians.size());
+    for (std::size_t j = 0; j < radians.size(); ++j) {
+        ASSERT_EQ(degrees[j], 180.0 * radians[j] / WindowsPi) << "entry " << j;
+        if (radians[j] != 0) {
+            ASSERT_NE(degrees[j], 180.0 * radians[j] / Pi) << "entry " << j;
+        }
+    }
+}
+
+// Windows' own error text follows "cannot open the serial port". (A port that another program
+// holds open fails the same way on Windows; wine does not keep serial ports exclusive.)
+TEST_F(YDLidarX2ComPort, APortThatDoesNotExistFailsToStartWithTheSystemsText) {
+    const std::string absent = "COM198";
+    DODOComponent& lidar = Add("YDLidarX2_Driver", "lidar");
+    Set(lidar, "DeviceName", absent);
+    testing::internal::CaptureStderr();
+    engine.Start();
+    const std::string failure = "component lidar: Fail to start !!!";
+    for (auto waited = std::chrono::milliseconds(0); waited < Timeout && !log.Contains(DODO::ReportErrorLevel, failure);
+         waited += std::chrono::milliseconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, failure));
+    engine.Stop();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string start = "Fail to start " + absent + ": cannot open the serial port (";
+    ASSERT_EQ(printed.rfind(start, 0), 0u) << printed;
+    EXPECT_NE(printed.find(")\n", start.size() + 1), std::string::npos) << "the system's text is missing: " << printed;
+    EXPECT_TRUE(engine.ComponentsEndedInError().empty());
+}
+
+}  // namespace
