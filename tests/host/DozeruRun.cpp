@@ -66,6 +66,16 @@ DozeruResult RunExecutable(const std::string& executable, const std::vector<std:
     return result;
 }
 
+bool WaitForContent(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code error;
+    for (;;) {
+        if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > 0 && !error) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
