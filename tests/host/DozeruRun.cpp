@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pellmora::test {
 
@@ -38,6 +39,16 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& con
 
 DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
     return RunExecutable(DOZERU_EXECUTABLE, arguments, whileRunning);
+}
+
+bool WaitForContent(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code error;
+    for (;;) {
+        if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > 0 && !error) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string ReadFile(const std::string& path) {

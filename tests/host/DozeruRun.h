@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::fun
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
                            const std::function<void(pid_t)>& whileRunning = {});
 
+// Waits until the file exists and is not empty, for at most `limit`; whether it then has content.
+bool WaitForContent(const std::string& path, std::chrono::seconds limit);
 std::string ReadFile(const std::string& path);
 // The lines of a file, without their line ends.
 std::vector<std::string> ReadLines(const std::string& path);

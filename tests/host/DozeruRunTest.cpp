@@ -114,34 +114,45 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
 #ifndef _WIN32
 // (On Windows stop signals come through the console, which a test cannot send to one child alone.)
 // A stop signal during `run for`: the run stops early, in order, with 128 + the signal's number,
-// and every recorded row is whole. Columns: the signal; the exit status.
+// and every recorded row is whole. Rows of 256 items fill the recorder's buffer within a second,
+// so the signal can wait until rows reach the file. Columns: the signal; the exit status.
 class StopSignalRunTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(StopSignalRunTest, StopsInOrderAndKeepsCompleteRows) {
+    constexpr int Items = 256;
     const auto [signal, status] = GetParam();
     ScratchFolder folder;
     std::string data;
-    for (int i = 0; i < 100000; ++i) data += std::to_string(i) + ".5\n";
+    for (int i = 0; i < 8000; ++i) {
+        const std::string item = std::to_string(i) + ".5";
+        for (int k = 0; k < Items; ++k) data += item + (k + 1 < Items ? "," : "\n");
+    }
     folder.Write("slow.csv", data);
     const std::string diagram = folder.Write("slow.diagram",
                                              "component d UnitDelay\n"
-                                             "feed d.input float64 slow.csv period=1000\n"
+                                             "feed d.input float64 slow.csv period=2000\n"
                                              "record d.output out/slow.csv\n"
                                              "run for 60\n");
-    const auto started = std::chrono::steady_clock::now();
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [signal = signal](pid_t child) {
-        usleep(800000);
+    const std::string path = folder / "out/slow.csv";
+    std::chrono::steady_clock::time_point signalled;
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [&, signal = signal](pid_t child) {
+        WaitForContent(path, std::chrono::seconds(30));
+        signalled = std::chrono::steady_clock::now();
         kill(child, signal);
     });
     EXPECT_EQ(result.status, status) << result.output;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(20));
 
-    const std::string recorded = ReadFile(folder / "out/slow.csv");
+    const std::string recorded = ReadFile(path);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back(), '\n');
-    const std::vector<std::string> rows = ReadLines(folder / "out/slow.csv");
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        EXPECT_EQ(SplitCsv(rows[i]).at(2), std::to_string(i - 1) + ".5") << "row " << i;
+    const std::vector<std::string> rows = ReadLines(path);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> fields = SplitCsv(rows[i]);
+        ASSERT_EQ(fields.size(), std::size_t{2 + Items}) << "row " << i;
+        EXPECT_EQ(fields[2], std::to_string(i - 1) + ".5") << "row " << i;
+        EXPECT_EQ(fields.back(), std::to_string(i - 1) + ".5") << "row " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalRunTest,
@@ -161,11 +172,7 @@ TEST(DozeruRunTest, KillLeavesOnlyWholeRows) {
                                              "run for 600\n");
     const std::string recorded = folder / "out/fast.csv";
     RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::error_code error;
-        while (std::chrono::steady_clock::now() < deadline &&
-               !(std::filesystem::exists(recorded, error) && std::filesystem::file_size(recorded, error) > 0))
-            usleep(1000);
+        WaitForContent(recorded, std::chrono::seconds(60));
         kill(child, SIGSTOP);
         int status = 0;
         waitpid(child, &status, WUNTRACED);
