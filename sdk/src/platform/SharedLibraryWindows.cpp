@@ -8,18 +8,6 @@
 
 namespace dozeru::platform {
 
-SharedLibrary::~SharedLibrary() { Close(); }
-
-SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-
-SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, nullptr);
-    }
-    return *this;
-}
-
 SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
     // The altered search order looks for the library's own imports (dozeru.dll, the MinGW
     // runtime) in the library's folder first, as the loader does for an executable.
