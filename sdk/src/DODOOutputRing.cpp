@@ -1,37 +1,13 @@
 #include "DODOOutputRing.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "DODOInput.h"
 #include "DODOModule.h"
 
 namespace {
 constexpr std::int64_t NoNeed = std::numeric_limits<std::int64_t>::max();
-
-// How long a reader or writer spins before it sleeps on its condition variable. A hand-off
-// that arrives within it costs no futex sleep and wake-up (several µs each on a busy machine).
-constexpr auto SpinBudget = std::chrono::microseconds(20);
-
-// Spins, without the ring lock, until `changed()` holds or the budget is spent. Between short
-// bursts of polling it yields, so that on a machine with more runnable threads than cores the
-// thread it waits for can run.
-template <class Changed>
-bool SpinBriefly(Changed changed) {
-    const auto deadline = std::chrono::steady_clock::now() + SpinBudget;
-    do {
-        for (int i = 0; i < 16; ++i) {
-            if (changed()) return true;
-            _mm_pause();
-        }
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
 
 [[noreturn]] void ThrowStop() { throw DODO::StopException; }
 }  // namespace
@@ -82,7 +58,6 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
     m_written = 0;
-    m_publishedCount.store(0, std::memory_order_release);
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
         input->m_lastSequence = -1;
@@ -168,7 +143,6 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
 DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite) {
     std::unique_lock<AdaptiveMutex> lock(m_lock);
     int index = -1;
-    bool spun = false;
     for (;;) {
         if (stopping.load(std::memory_order_acquire)) ThrowStop();
         const std::int64_t slowest = SlowestNeed();
@@ -177,19 +151,10 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::
             index = FreeSlot(slowest);
             if (index >= 0) break;
         }
-        if (!spun) {
-            spun = true;
-            const std::uint64_t seen = m_releases.load(std::memory_order_relaxed);
-            lock.unlock();
-            SpinBriefly([&] {
-                return m_releases.load(std::memory_order_acquire) != seen || stopping.load(std::memory_order_acquire);
-            });
-            lock.lock();
-            continue;
-        }
-        ++m_writersWaiting;
-        m_writable.wait(lock);
-        --m_writersWaiting;
+        const std::uint32_t seen = m_writable.Count();
+        lock.unlock();
+        m_writable.WaitForChange(seen, stopping);
+        lock.lock();
     }
     Slot& slot = m_slots[static_cast<std::size_t>(index)];
     if (slot.layoutVersion != m_layoutVersion) ApplyLayout(slot);
@@ -207,7 +172,6 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::
 }
 
 bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
-    bool wakeReaders = false;
     {
         std::lock_guard<AdaptiveMutex> lock(m_lock);
         Slot& slot = SlotOf(element);
@@ -218,51 +182,47 @@ bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
         slot.sequence = m_published;
         m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
         ++m_published;
-        m_publishedCount.store(m_published, std::memory_order_release);
-        wakeReaders = m_readersWaiting > 0;
     }
-    // Notified outside the lock so that a woken reader does not block on it at once.
-    if (wakeReaders) m_readable.notify_all();
+    // Outside the lock, so that a woken reader does not block on it at once.
+    m_readable.Notify();
     return true;
 }
 
-void DODOOutputRing::ReleaseHeld(DODOInput& input) {
-    if (input.m_heldSlot < 0) return;
+bool DODOOutputRing::ReleaseHeld(DODOInput& input) {
+    if (input.m_heldSlot < 0) return false;
     --m_slots[static_cast<std::size_t>(input.m_heldSlot)].holders;
     input.m_heldSlot = -1;
-    m_releases.fetch_add(1, std::memory_order_release);
     if (input.IsLossless()) input.m_cursor = input.m_lastSequence + 1;
+    return true;
 }
 
 DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
                                         std::atomic<bool>& waitingForInput) {
     std::unique_lock<AdaptiveMutex> lock(m_lock);
-    const bool hadHeld = input.m_heldSlot >= 0;
-    ReleaseHeld(input);
-    if (hadHeld && m_writersWaiting > 0) m_writable.notify_all();
+    bool released = ReleaseHeld(input);
+    // The writer hears of the slot given back once the lock is let go, before any wait.
+    auto unlockAndNotify = [&] {
+        lock.unlock();
+        if (released) m_writable.Notify();
+        released = false;
+    };
 
     const std::int64_t callTimeNewest = m_published - 1;
     auto available = [&] { return Available(input, callTimeNewest); };
     std::int64_t sequence = available();
-    bool spun = false;
     while (sequence < 0) {
-        if (!wait) return nullptr;
-        if (stopping.load(std::memory_order_acquire)) ThrowStop();
-        if (!spun) {
-            spun = true;
-            const std::int64_t seen = m_published;
-            lock.unlock();
-            SpinBriefly([&] {
-                return m_publishedCount.load(std::memory_order_acquire) != seen ||
-                       stopping.load(std::memory_order_acquire);
-            });
-            lock.lock();
-            sequence = available();
-            continue;
+        if (!wait) {
+            unlockAndNotify();
+            return nullptr;
         }
-        ++m_readersWaiting;
-        m_readable.wait(lock);
-        --m_readersWaiting;
+        if (stopping.load(std::memory_order_acquire)) {
+            unlockAndNotify();
+            ThrowStop();
+        }
+        const std::uint32_t seen = m_readable.Count();
+        unlockAndNotify();
+        m_readable.WaitForChange(seen, stopping);
+        lock.lock();
         sequence = available();
     }
     const int index = m_window[static_cast<std::size_t>(sequence % m_fifoSize)];
@@ -271,27 +231,31 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
     input.m_heldSlot = index;
     input.m_lastSequence = sequence;
     waitingForInput.store(false, std::memory_order_release);
+    unlockAndNotify();
     return &slot.element;
 }
 
 void DODOOutputRing::StopReading(DODOInput& input) {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    if (input.m_heldSlot < 0) return;
-    ReleaseHeld(input);
-    if (m_writersWaiting > 0) m_writable.notify_all();
+    bool released;
+    {
+        std::lock_guard<AdaptiveMutex> lock(m_lock);
+        released = ReleaseHeld(input);
+    }
+    if (released) m_writable.Notify();
 }
 
 void DODOOutputRing::StopHoldingBack(DODOInput& input) {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    ReleaseHeld(input);
-    input.m_holdsBack = false;
-    m_writable.notify_all();
+    {
+        std::lock_guard<AdaptiveMutex> lock(m_lock);
+        ReleaseHeld(input);
+        input.m_holdsBack = false;
+    }
+    m_writable.Notify();
 }
 
 void DODOOutputRing::WakeAll() {
-    std::lock_guard<AdaptiveMutex> lock(m_lock);
-    m_writable.notify_all();
-    m_readable.notify_all();
+    m_writable.NotifyAll();
+    m_readable.NotifyAll();
 }
 
 std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t callTimeNewest) const {
@@ -330,6 +294,5 @@ std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
 }
 
 std::uint64_t DODOOutputRing::Activity() const {
-    return static_cast<std::uint64_t>(m_publishedCount.load(std::memory_order_acquire)) +
-           m_releases.load(std::memory_order_acquire);
+    return std::uint64_t{m_readable.Count()} + m_writable.Count();
 }

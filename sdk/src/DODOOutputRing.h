@@ -12,12 +12,12 @@
 // readers take the newest element and never hold the writer back: there are enough spare slots
 // for each of them to hold one element while the writer goes on.
 //
-// One mutex guards all of it; writers wait on `m_writable`, readers on `m_readable`. Every wait
-// re-checks the engine's stop flag under the mutex, and Stop() sets that flag before taking the
-// mutex to notify, so a stop cannot slip between a check and a wait.
+// One mutex guards all of it; writers wait on `m_writable` (counts slots given back), readers on
+// `m_readable` (counts publications). A waiter reads the count under the mutex before it lets go
+// of it, so no event after its look is missed; every wait also ends on the engine's stop flag,
+// which Stop() sets before it wakes every waiter.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +26,7 @@
 
 #include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
+#include "WakeSignal.h"
 #include "platform/ZeroedMemory.h"
 
 class DODOInput;
@@ -89,7 +90,9 @@ private:
     Slot& SlotOf(DODOIOElt* element);
     std::int64_t SlowestNeed() const;
     int FreeSlot(std::int64_t slowestNeed) const;
-    void ReleaseHeld(DODOInput& input);
+    // Gives back the element the input holds; whether it held one (the writer is then notified,
+    // outside the lock).
+    bool ReleaseHeld(DODOInput& input);
     void ResetSlot(Slot& slot);
     void ApplyLayout(Slot& slot);
     // The sequence StartReading hands the input (-1: none yet); `callTimeNewest`, the newest
@@ -101,20 +104,15 @@ private:
     std::int32_t m_subsampling;
 
     mutable AdaptiveMutex m_lock;
-    std::condition_variable_any m_writable;
-    std::condition_variable_any m_readable;
-    int m_writersWaiting = 0;
-    int m_readersWaiting = 0;
+    // Each on its own cache line: readers poll one, the writer the other.
+    alignas(64) WakeSignal m_readable;
+    alignas(64) WakeSignal m_writable;
 
     std::unique_ptr<Slot[]> m_slots;
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
     std::int64_t m_published = 0;
     std::int64_t m_written = 0;  // elements the writer finished, every subsampling-th is published
-    // Mirrors of the published count and of the number of releases, for the brief lock-free
-    // spin before a reader or writer sleeps; written under the lock, read without it.
-    std::atomic<std::int64_t> m_publishedCount{0};
-    std::atomic<std::uint64_t> m_releases{0};
     std::vector<DODOInput*> m_readers;
 
     // The element layout the writer asked for last (AllocateRaw), and its version; each slot

@@ -42,6 +42,27 @@ TEST_F(EngineTest, FifoReaderSeesEveryElementInOrderBehindASlowReader) {
     }
 }
 
+// A long stream through two unpaced relays, the source writing in bursts: every FIFO runs both
+// empty and full many times, so its reader and its writer each sleep and are woken over and
+// over. A wake-up lost anywhere leaves the stream stuck.
+TEST_F(EngineTest, AStreamThroughRelaysArrivesWholeThoughEveryWaitSleeps) {
+    DODOComponent& first = engine.AddComponent(enginetest::RelayModel(), "first");
+    DODOComponent& second = engine.AddComponent(enginetest::RelayModel(), "second");
+    dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 1);
+    engine.Connect(source.Out(), first.Input("input"));
+    engine.Connect(first.Output("output"), second.Input("input"));
+    dozeru::HostProbe& probe = engine.AddProbe("probe", second.Output("output"));
+    engine.Start();
+    constexpr int Count = 20000;
+    for (int i = 1; i <= Count; ++i) {
+        ASSERT_TRUE(source.Write(i, std::vector<double>{double(i)}));
+        if (i % 64 == 0) std::this_thread::sleep_for(100us);  // long enough for the readers to sleep
+    }
+    ASSERT_TRUE(probe.WaitForCount(Count, 60s));
+    const auto samples = probe.Samples();
+    for (int i = 0; i < Count; ++i) ASSERT_EQ(samples[std::size_t(i)].Value<double>(0), i + 1.0) << "at " << i;
+}
+
 TEST_F(EngineTest, SamplingReaderGivesTheNewestElement) {
     DODOComponent& relay = engine.AddComponent(enginetest::RelayModel(), "relay");
     dozeru::HostSource& input = engine.AddSource("feed", DODO::TypeFloat64, 1);

@@ -1,0 +1,39 @@
+#pragma once
+// Bounded polling before a thread sleeps, so that a hand-off arriving meanwhile costs no system
+// call on either side. First only the processor's pause hint between looks: on a machine with
+// free cores the other thread is running and the hand-off arrives within microseconds. Then
+// looks between yields: when more threads are runnable than there are cores, the thread waited
+// for may need this very core.
+
+#include <immintrin.h>
+
+#include <chrono>
+#include <thread>
+
+namespace dozeru::detail {
+
+// Polls `done` with pauses until it holds (true) or `budget` has passed (false).
+template <class Done>
+bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+    }
+}
+
+// Polls `done` between yields until it holds (true) or `budget` has passed (false).
+template <class Done>
+bool YieldUntil(Done done, std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace dozeru::detail
