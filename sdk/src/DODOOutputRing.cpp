@@ -58,6 +58,11 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
     m_written = 0;
+    m_soleReader = m_readers.size() == 1 && m_readers[0]->IsLossless() ? m_readers[0] : nullptr;
+    m_solePublished.store(0, std::memory_order_relaxed);
+    m_soleReaderMark.store(0, std::memory_order_relaxed);
+    m_soleHoldsBack.store(m_soleReader != nullptr, std::memory_order_relaxed);
+    m_soleGivenBackSeen = 0;
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
         input->m_lastSequence = -1;
@@ -108,6 +113,15 @@ void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Layou
     ++m_layoutVersion;
     // A published element keeps its buffer while a reader holds it or may still be handed it;
     // StartWriting lays such a slot out when it takes it again.
+    if (m_soleReader) {
+        // The writer calls this: the sequences from the one it writes up to a whole turn after
+        // those given back are in slots the sole reader neither holds nor can be handed.
+        const auto slots = static_cast<std::int64_t>(m_slotCount);
+        const std::int64_t givenBack = m_soleReaderMark.load(std::memory_order_acquire) >> 1;
+        for (std::int64_t sequence = m_published; sequence < givenBack + slots; ++sequence)
+            ApplyLayout(m_slots[static_cast<std::size_t>(sequence % slots)]);
+        return;
+    }
     for (std::size_t i = 0; i < m_slotCount; ++i)
         if (m_slots[i].holders == 0 && m_slots[i].sequence < 0) ApplyLayout(m_slots[i]);
 }
@@ -141,6 +155,7 @@ int DODOOutputRing::FreeSlot(std::int64_t slowestNeed) const {
 }
 
 DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite) {
+    if (m_soleReader) return StartWritingForSoleReader(stopping, waitingToWrite);
     std::unique_lock<AdaptiveMutex> lock(m_lock);
     int index = -1;
     for (;;) {
@@ -156,7 +171,10 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::
         m_writable.WaitForChange(seen, stopping);
         lock.lock();
     }
-    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    return HandToWriter(m_slots[static_cast<std::size_t>(index)], waitingToWrite);
+}
+
+DODOIOElt* DODOOutputRing::HandToWriter(Slot& slot, std::atomic<bool>& waitingToWrite) {
     if (slot.layoutVersion != m_layoutVersion) ApplyLayout(slot);
     slot.writing = true;
     slot.sequence = -1;
@@ -172,6 +190,7 @@ DODOIOElt* DODOOutputRing::StartWriting(const std::atomic<bool>& stopping, std::
 }
 
 bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
+    if (m_soleReader) return StopWritingForSoleReader(discard);
     {
         std::lock_guard<AdaptiveMutex> lock(m_lock);
         Slot& slot = SlotOf(element);
@@ -198,6 +217,7 @@ bool DODOOutputRing::ReleaseHeld(DODOInput& input) {
 
 DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
                                         std::atomic<bool>& waitingForInput) {
+    if (m_soleReader) return StartReadingAsSoleReader(input, wait, stopping, waitingForInput);
     std::unique_lock<AdaptiveMutex> lock(m_lock);
     bool released = ReleaseHeld(input);
     // The writer hears of the slot given back once the lock is let go, before any wait.
@@ -236,6 +256,10 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
 }
 
 void DODOOutputRing::StopReading(DODOInput& input) {
+    if (m_soleReader) {
+        if (GiveBackAsSoleReader(input)) m_writable.Notify();
+        return;
+    }
     bool released;
     {
         std::lock_guard<AdaptiveMutex> lock(m_lock);
@@ -245,6 +269,12 @@ void DODOOutputRing::StopReading(DODOInput& input) {
 }
 
 void DODOOutputRing::StopHoldingBack(DODOInput& input) {
+    if (m_soleReader) {
+        GiveBackAsSoleReader(input);
+        m_soleHoldsBack.store(false, std::memory_order_release);
+        m_writable.Notify();
+        return;
+    }
     {
         std::lock_guard<AdaptiveMutex> lock(m_lock);
         ReleaseHeld(input);
@@ -274,6 +304,10 @@ std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t call
 }
 
 bool DODOOutputRing::HasElementFor(const DODOInput& input) const {
+    if (m_soleReader) {
+        const std::int64_t mark = m_soleReaderMark.load(std::memory_order_acquire);
+        return (mark >> 1) + (mark & 1) < m_solePublished.load(std::memory_order_acquire);
+    }
     std::lock_guard<AdaptiveMutex> lock(m_lock);
     // The element a reader holds is given back by its next read: what follows it is available.
     if (input.IsLossless() && input.m_heldSlot >= 0) return input.m_lastSequence + 1 < m_published;
@@ -281,12 +315,17 @@ bool DODOOutputRing::HasElementFor(const DODOInput& input) const {
 }
 
 bool DODOOutputRing::HasFreeSlot() const {
+    if (m_soleReader) return SoleReaderLetsWrite();
     std::lock_guard<AdaptiveMutex> lock(m_lock);
     const std::int64_t slowest = SlowestNeed();
     return (slowest == NoNeed || m_published - slowest < m_fifoSize) && FreeSlot(slowest) >= 0;
 }
 
 std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
+    if (m_soleReader) {
+        if (!m_soleHoldsBack.load(std::memory_order_acquire)) return 0;
+        return m_solePublished.load(std::memory_order_acquire) - (m_soleReaderMark.load(std::memory_order_acquire) >> 1);
+    }
     std::lock_guard<AdaptiveMutex> lock(m_lock);
     if (!input.m_holdsBack) return 0;
     // The cursor passes an element when the reader gives it back: one still held is unread too.

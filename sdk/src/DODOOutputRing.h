@@ -12,7 +12,10 @@
 // readers take the newest element and never hold the writer back: there are enough spare slots
 // for each of them to hold one element while the writer goes on.
 //
-// One mutex guards all of it; writers wait on `m_writable` (counts slots given back), readers on
+// A FIFO whose only reader is lossless (the common case) hands elements over without the mutex:
+// sequence s lives in slot s % slotCount, the writer publishes the count of sequences, the reader
+// the count it gave back (and whether it holds the next), each on a cache line of its own.
+// Otherwise one mutex guards all of it; writers wait on `m_writable` (counts slots given back), readers on
 // `m_readable` (counts publications). A waiter reads the count under the mutex before it lets go
 // of it, so no event after its look is missed; every wait also ends on the engine's stop flag,
 // which Stop() sets before it wakes every waiter.
@@ -88,6 +91,17 @@ public:
 private:
     struct Slot;
     Slot& SlotOf(DODOIOElt* element);
+    // Lays out and clears the slot's element and hands it to the writer.
+    DODOIOElt* HandToWriter(Slot& slot, std::atomic<bool>& waitingToWrite);
+
+    // The lock-free flow of a FIFO with one lossless reader.
+    DODOIOElt* StartWritingForSoleReader(const std::atomic<bool>& stopping, std::atomic<bool>& waitingToWrite);
+    bool StopWritingForSoleReader(bool discard);
+    DODOIOElt* StartReadingAsSoleReader(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
+                                        std::atomic<bool>& waitingForInput);
+    // Gives back the element the sole reader holds (false when it holds none).
+    bool GiveBackAsSoleReader(DODOInput& input);
+    bool SoleReaderLetsWrite() const;
     std::int64_t SlowestNeed() const;
     int FreeSlot(std::int64_t slowestNeed) const;
     // Gives back the element the input holds; whether it held one (the writer is then notified,
@@ -113,6 +127,16 @@ private:
     std::vector<int> m_window;
     std::int64_t m_published = 0;
     std::int64_t m_written = 0;  // elements the writer finished, every subsampling-th is published
+
+    // The sole lossless reader, when the FIFO has exactly one reader and it is lossless.
+    DODOInput* m_soleReader = nullptr;
+    // The writer's published count, for the reader.
+    alignas(64) std::atomic<std::int64_t> m_solePublished{0};
+    // The reader's given-back count × 2, plus 1 while it holds the next sequence.
+    alignas(64) std::atomic<std::int64_t> m_soleReaderMark{0};
+    std::atomic<bool> m_soleHoldsBack{false};
+    // The writer's last look at the given-back count: it looks again only when the FIFO seems full.
+    alignas(64) std::int64_t m_soleGivenBackSeen = 0;
     std::vector<DODOInput*> m_readers;
 
     // The element layout the writer asked for last (AllocateRaw), and its version; each slot

@@ -1,0 +1,88 @@
+// The flow of a FIFO with one lossless reader, without the ring lock: the writer owns the
+// published count and the slot it writes, the reader owns its mark (sequences given back, and
+// whether it holds the next one). The writer never runs fifoSize ahead of the given-back count,
+// so with fifoSize + 2 slots the slot it writes is never one the reader holds or will be handed.
+#include "DODOInput.h"
+#include "DODOModule.h"
+#include "DODOOutputRing.h"
+
+bool DODOOutputRing::SoleReaderLetsWrite() const {
+    return m_solePublished.load(std::memory_order_acquire) - (m_soleReaderMark.load(std::memory_order_acquire) >> 1) <
+               m_fifoSize ||
+           !m_soleHoldsBack.load(std::memory_order_acquire);
+}
+
+DODOIOElt* DODOOutputRing::StartWritingForSoleReader(const std::atomic<bool>& stopping,
+                                                     std::atomic<bool>& waitingToWrite) {
+    // The reader's mark is looked at again only when the last look leaves no room: while the
+    // FIFO has room, the writer touches no line the reader writes.
+    auto hasRoom = [&] {
+        if (m_published - m_soleGivenBackSeen < m_fifoSize) return true;
+        m_soleGivenBackSeen = m_soleReaderMark.load(std::memory_order_acquire) >> 1;
+        return m_published - m_soleGivenBackSeen < m_fifoSize || !m_soleHoldsBack.load(std::memory_order_acquire);
+    };
+    for (;;) {
+        if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
+        if (hasRoom()) break;
+        // Read before the last look: a slot given back after that look changes the count.
+        const std::uint32_t seen = m_writable.Count();
+        if (hasRoom()) break;
+        m_writable.WaitForChange(seen, stopping);
+    }
+    return HandToWriter(m_slots[static_cast<std::size_t>(m_published % std::int64_t(m_slotCount))], waitingToWrite);
+}
+
+bool DODOOutputRing::StopWritingForSoleReader(bool discard) {
+    // Only every subsampling-th element reaches the reader; the writer takes the same slot again.
+    if (discard || ++m_written % m_subsampling != 0) return false;
+    m_solePublished.store(++m_published, std::memory_order_release);
+    m_readable.Notify();
+    return true;
+}
+
+bool DODOOutputRing::GiveBackAsSoleReader(DODOInput& input) {
+    if (input.m_heldSlot < 0) return false;
+    input.m_heldSlot = -1;
+    input.m_cursor = input.m_lastSequence + 1;
+    m_soleReaderMark.store(2 * input.m_cursor, std::memory_order_release);
+    return true;
+}
+
+DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
+                                                    std::atomic<bool>& waitingForInput) {
+    // The element held is given back with the next one taken (one store of the mark), or alone
+    // before a wait.
+    bool gaveBack = false;
+    if (input.m_heldSlot >= 0) {
+        input.m_heldSlot = -1;
+        input.m_cursor = input.m_lastSequence + 1;
+        gaveBack = true;
+    }
+    const std::int64_t next = input.m_cursor;
+    auto available = [&] { return next < m_solePublished.load(std::memory_order_acquire); };
+    if (!available()) {
+        if (gaveBack) {
+            m_soleReaderMark.store(2 * next, std::memory_order_release);
+            m_writable.Notify();
+            gaveBack = false;
+        }
+        for (;;) {
+            if (!wait) return nullptr;
+            if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
+            // Read before the last look: a publication after that look changes the count.
+            const std::uint32_t seen = m_readable.Count();
+            if (available()) break;
+            m_readable.WaitForChange(seen, stopping);
+            if (available()) break;
+        }
+    }
+    // The waiting mark is cleared before the element counts as taken: idle detection never sees
+    // the FIFO drained by a reader that still counts as waiting.
+    waitingForInput.store(false, std::memory_order_seq_cst);
+    const std::size_t index = static_cast<std::size_t>(next % std::int64_t(m_slotCount));
+    input.m_heldSlot = static_cast<int>(index);
+    input.m_lastSequence = next;
+    m_soleReaderMark.store(2 * next + 1, std::memory_order_release);
+    if (gaveBack) m_writable.Notify();
+    return &m_slots[index].element;
+}
