@@ -44,14 +44,21 @@ TEST_F(EngineTest, FifoReaderSeesEveryElementInOrderBehindASlowReader) {
 
 // A long stream through two unpaced relays, the source writing in bursts: every FIFO runs both
 // empty and full many times, so its reader and its writer each sleep and are woken over and
-// over. A wake-up lost anywhere leaves the stream stuck.
-TEST_F(EngineTest, AStreamThroughRelaysArrivesWholeThoughEveryWaitSleeps) {
+// over. A wake-up lost anywhere leaves the stream stuck. Once with each FIFO's reader alone, once
+// with a sampling probe beside it (a FIFO with several readers hands over under its lock).
+class StreamThroughRelays : public EngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamThroughRelays, ArrivesWholeThoughEveryWaitSleeps) {
     DODOComponent& first = engine.AddComponent(enginetest::RelayModel(), "first");
     DODOComponent& second = engine.AddComponent(enginetest::RelayModel(), "second");
     dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 1);
     engine.Connect(source.Out(), first.Input("input"));
     engine.Connect(first.Output("output"), second.Input("input"));
     dozeru::HostProbe& probe = engine.AddProbe("probe", second.Output("output"));
+    if (GetParam()) {
+        engine.AddProbe("feed_sampler", source.Out(), DODO::SamplingReader);
+        engine.AddProbe("first_sampler", first.Output("output"), DODO::SamplingReader);
+    }
     engine.Start();
     constexpr int Count = 20000;
     for (int i = 1; i <= Count; ++i) {
@@ -62,6 +69,8 @@ TEST_F(EngineTest, AStreamThroughRelaysArrivesWholeThoughEveryWaitSleeps) {
     const auto samples = probe.Samples();
     for (int i = 0; i < Count; ++i) ASSERT_EQ(samples[std::size_t(i)].Value<double>(0), i + 1.0) << "at " << i;
 }
+INSTANTIATE_TEST_SUITE_P(Readers, StreamThroughRelays, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithSamplers" : "Alone"; });
 
 TEST_F(EngineTest, SamplingReaderGivesTheNewestElement) {
     DODOComponent& relay = engine.AddComponent(enginetest::RelayModel(), "relay");
