@@ -4,7 +4,9 @@
 #   - GeographicLib, Google Benchmark and GoogleTest cross-built as static libraries into
 #     DEPS/prefix. GeographicLib and Benchmark come from Debian's source packages, fetched
 #     through an apt configuration private to DEPS (the system's sources stay untouched);
-#     GoogleTest from the sources that Debian's googletest package installs.
+#     GoogleTest from the sources that Debian's googletest package installs;
+#   - glibc's double-precision math sources, from Debian's glibc source package the same way,
+#     into DEPS/prefix/src/glibc.
 # Usage: tools/install_windows_deps.sh DEPS_DIR
 set -euo pipefail
 
@@ -13,7 +15,7 @@ deps="$(mkdir -p "${1:?usage: $0 DEPS_DIR}" && cd "$1" && pwd)"
 prefix="$deps/prefix"
 toolchain="$root/cmake/mingw-w64-x86_64-posix.cmake"
 
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake make)
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake make patch xz-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -28,7 +30,8 @@ if [ ${#missing[@]} -ne 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-[ -f "$prefix/.complete" ] && exit 0
+glibc="$prefix/src/glibc"
+[ -f "$prefix/.complete" ] && [ -f "$glibc/.complete" ] && exit 0
 
 # Source packages through a private apt configuration: deb-src entries for the mirrors that
 # the system already uses.
@@ -45,7 +48,10 @@ apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_di
              -o APT::Sandbox::User=root)
 apt-get "${apt_options[@]}" update -qq
 mkdir -p "$deps/src"
-(cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only geographiclib benchmark >/dev/null)
+# fetch SOURCE_PACKAGE...: download into src/
+fetch() {
+  (cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only "$@" >/dev/null)
+}
 
 # unpack NAME: the single orig tarball of NAME into src/NAME
 unpack() {
@@ -65,11 +71,32 @@ cross_build() {
   cmake --install "$deps/build/$name" >/dev/null
 }
 
-unpack geographiclib
-cross_build geographiclib "$deps/src/geographiclib" -DBUILD_DOCUMENTATION=OFF \
-  -DEXAMPLEDIR= -DBINDIR= -DSBINDIR= -DMANDIR= -DDOCDIR=
-unpack benchmark
-cross_build benchmark "$deps/src/benchmark" -DBENCHMARK_ENABLE_TESTING=OFF \
-  -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF
-cross_build googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
-touch "$prefix/.complete"
+if [ ! -f "$prefix/.complete" ]; then
+  fetch geographiclib benchmark
+  unpack geographiclib
+  cross_build geographiclib "$deps/src/geographiclib" -DBUILD_DOCUMENTATION=OFF \
+    -DEXAMPLEDIR= -DBINDIR= -DSBINDIR= -DMANDIR= -DDOCDIR=
+  unpack benchmark
+  cross_build benchmark "$deps/src/benchmark" -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF
+  cross_build googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
+  touch "$prefix/.complete"
+fi
+
+# glibc's double-precision math sources, which the package's CMake build compiles into the DLL
+# (package/glibc_math): the release of this system's libm where the mirror still has it, with
+# Debian's updates to those sources applied.
+if [ ! -f "$glibc/.complete" ]; then
+  rm -f "$deps"/src/glibc_*
+  fetch "glibc=$(dpkg-query -W -f='${source:Version}' libc6)" 2>/dev/null ||
+    { rm -f "$deps"/src/glibc_*; fetch glibc; }
+  math_dirs=(sysdeps/ieee754/dbl-64 sysdeps/x86_64/fpu/multiarch)
+  rm -rf "$glibc"
+  mkdir -p "$glibc"
+  tar -xf "$deps"/src/glibc_*.orig.tar.* -C "$glibc" --strip-components=1 --wildcards \
+    "${math_dirs[@]/#/*/}"
+  tar -xOf "$deps"/src/glibc_*.debian.tar.* debian/patches/git-updates.diff |
+    awk -v dirs="^a/($(IFS='|'; echo "${math_dirs[*]}"))/" '/^diff --git /{ keep = $3 ~ dirs } keep' |
+    patch -s -p1 -d "$glibc"
+  touch "$glibc/.complete"
+fi

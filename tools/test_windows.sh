@@ -56,14 +56,9 @@ else
 fi
 
 # The deterministic examples record the same rows on both systems; timestamps are the engine
-# clock's and differ from run to run, so the first column is left out. The geodesic distances
-# are compared to 12 significant digits: MinGW's math library differs from glibc's in the last
-# bits of some functions that GeographicLib calls.
+# clock's and differ from run to run, so the first column is left out.
 values() {
-  case "$(basename "$1")" in
-    geodistance_*) cut -d, -f2- "$1" | awk -F, '{ for (i = 1; i <= NF; ++i) printf "%s%.12g", (i > 1 ? "," : ""), $i; print "" }' ;;
-    *) cut -d, -f2- "$1" ;;
-  esac
+  cut -d, -f2- "$1"
 }
 for system in linux windows; do cp -r "$root/examples" "$scratch/examples-$system"; done
 for diagram in gaussian_noise geodistance nmea sine_cosine statistics unit_delay wt901b; do
