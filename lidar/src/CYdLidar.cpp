@@ -212,8 +212,11 @@ bool CYdLidar::doProcessSimple(LaserScan& scan) {
   scan.points.clear();
   const auto now = x2::RevolutionMailbox::Clock::now();
   if (!impl.mailbox.isOpen()) {
-    // Not scanning: pause, so that a caller retrying in a loop does not spin.
-    std::this_thread::sleep_until(now + std::chrono::milliseconds(kScanWaitMs));
+    // Not scanning: pause, so that a caller retrying in a loop does not spin. Looked at again
+    // after the sleep: a steady-clock sleep may end a little early where the system sleeps on
+    // another clock (Windows).
+    const auto pauseEnd = now + std::chrono::milliseconds(kScanWaitMs);
+    while (x2::RevolutionMailbox::Clock::now() < pauseEnd) std::this_thread::sleep_until(pauseEnd);
     return impl.fail("the scanner is not turned on");
   }
   switch (impl.mailbox.waitNext(impl.revolution, now + std::chrono::milliseconds(kScanWaitMs))) {
