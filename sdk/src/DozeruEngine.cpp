@@ -420,13 +420,17 @@ std::uint64_t Engine::Activity() const {
 
 bool Engine::WaitUntilIdle(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A diagram that keeps going is looked at less and less often (up to every 16 ms): an idle
+    // run costs next to no CPU, a short one still ends within a millisecond or two.
+    auto pause = std::chrono::milliseconds(1);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::uint64_t before = Activity();
         if (NothingCanProgress()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (Activity() == before && NothingCanProgress()) return true;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(16));
         }
     }
     return false;
