@@ -257,7 +257,7 @@ DODOIOElt* DODOOutputRing::StartReading(DODOInput& input, bool wait, const std::
 
 void DODOOutputRing::StopReading(DODOInput& input) {
     if (m_soleReader) {
-        if (GiveBackAsSoleReader(input)) m_writable.Notify();
+        if (GiveBackAsSoleReader(input)) m_soleWriterGate.Open();
         return;
     }
     bool released;
@@ -272,7 +272,7 @@ void DODOOutputRing::StopHoldingBack(DODOInput& input) {
     if (m_soleReader) {
         GiveBackAsSoleReader(input);
         m_soleHoldsBack.store(false, std::memory_order_release);
-        m_writable.Notify();
+        m_soleWriterGate.Open();
         return;
     }
     {
@@ -286,6 +286,8 @@ void DODOOutputRing::StopHoldingBack(DODOInput& input) {
 void DODOOutputRing::WakeAll() {
     m_writable.NotifyAll();
     m_readable.NotifyAll();
+    m_soleWriterGate.Open();
+    m_soleReaderGate.Open();
 }
 
 std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t callTimeNewest) const {
@@ -333,5 +335,8 @@ std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
 }
 
 std::uint64_t DODOOutputRing::Activity() const {
+    if (m_soleReader)
+        return static_cast<std::uint64_t>(m_solePublished.load(std::memory_order_acquire) +
+                                          (m_soleReaderMark.load(std::memory_order_acquire) >> 1));
     return std::uint64_t{m_readable.Count()} + m_writable.Count();
 }

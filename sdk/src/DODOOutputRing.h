@@ -14,7 +14,8 @@
 //
 // A FIFO whose only reader is lossless (the common case) hands elements over without the mutex:
 // sequence s lives in slot s % slotCount, the writer publishes the count of sequences, the reader
-// the count it gave back (and whether it holds the next), each on a cache line of its own.
+// the count it gave back (and whether it holds the next), each on a cache line of its own; each
+// waits on those counts themselves (WakeGate).
 // Otherwise one mutex guards all of it; writers wait on `m_writable` (counts slots given back), readers on
 // `m_readable` (counts publications). A waiter reads the count under the mutex before it lets go
 // of it, so no event after its look is missed; every wait also ends on the engine's stop flag,
@@ -29,6 +30,7 @@
 
 #include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
+#include "WakeGate.h"
 #include "WakeSignal.h"
 #include "platform/ZeroedMemory.h"
 
@@ -137,6 +139,9 @@ private:
     std::atomic<bool> m_soleHoldsBack{false};
     // The writer's last look at the given-back count: it looks again only when the FIFO seems full.
     alignas(64) std::int64_t m_soleGivenBackSeen = 0;
+    // Where the sole reader sleeps for a publication, and the writer for room.
+    WakeGate m_soleReaderGate;
+    WakeGate m_soleWriterGate;
     std::vector<DODOInput*> m_readers;
 
     // The element layout the writer asked for last (AllocateRaw), and its version; each slot

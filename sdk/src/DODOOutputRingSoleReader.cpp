@@ -21,14 +21,8 @@ DODOIOElt* DODOOutputRing::StartWritingForSoleReader(const std::atomic<bool>& st
         m_soleGivenBackSeen = m_soleReaderMark.load(std::memory_order_acquire) >> 1;
         return m_published - m_soleGivenBackSeen < m_fifoSize || !m_soleHoldsBack.load(std::memory_order_acquire);
     };
-    for (;;) {
-        if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
-        if (hasRoom()) break;
-        // Read before the last look: a slot given back after that look changes the count.
-        const std::uint32_t seen = m_writable.Count();
-        if (hasRoom()) break;
-        m_writable.WaitForChange(seen, stopping);
-    }
+    if (!hasRoom()) m_soleWriterGate.WaitUntil(hasRoom, stopping);
+    if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
     return HandToWriter(m_slots[static_cast<std::size_t>(m_published % std::int64_t(m_slotCount))], waitingToWrite);
 }
 
@@ -36,7 +30,7 @@ bool DODOOutputRing::StopWritingForSoleReader(bool discard) {
     // Only every subsampling-th element reaches the reader; the writer takes the same slot again.
     if (discard || ++m_written % m_subsampling != 0) return false;
     m_solePublished.store(++m_published, std::memory_order_release);
-    m_readable.Notify();
+    m_soleReaderGate.Open();
     return true;
 }
 
@@ -63,18 +57,12 @@ DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait,
     if (!available()) {
         if (gaveBack) {
             m_soleReaderMark.store(2 * next, std::memory_order_release);
-            m_writable.Notify();
+            m_soleWriterGate.Open();
             gaveBack = false;
         }
-        for (;;) {
-            if (!wait) return nullptr;
-            if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
-            // Read before the last look: a publication after that look changes the count.
-            const std::uint32_t seen = m_readable.Count();
-            if (available()) break;
-            m_readable.WaitForChange(seen, stopping);
-            if (available()) break;
-        }
+        if (!wait) return nullptr;
+        m_soleReaderGate.WaitUntil(available, stopping);
+        if (!available()) throw DODO::StopException;
     }
     // The waiting mark is cleared before the element counts as taken: idle detection never sees
     // the FIFO drained by a reader that still counts as waiting.
@@ -83,6 +71,6 @@ DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait,
     input.m_heldSlot = static_cast<int>(index);
     input.m_lastSequence = next;
     m_soleReaderMark.store(2 * next + 1, std::memory_order_release);
-    if (gaveBack) m_writable.Notify();
+    if (gaveBack) m_soleWriterGate.Open();
     return &m_slots[index].element;
 }

@@ -36,4 +36,16 @@ bool YieldUntil(Done done, std::chrono::nanoseconds budget) {
     }
 }
 
+// How long a waiter polls before it sleeps: a FIFO in flow hands the next element over well
+// within it, and a sleep and wake-up cost tens of microseconds on a busy machine. An idle FIFO
+// costs this much CPU per wait and then nothing.
+constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(3);
+constexpr std::chrono::nanoseconds YieldPollBudget = std::chrono::microseconds(50);
+
+// Polls `done` with pauses, then between yields, within those budgets: whether it held.
+template <class Done>
+bool PollBeforeSleeping(Done done) {
+    return SpinUntil(done, PausePollBudget) || YieldUntil(done, YieldPollBudget);
+}
+
 }  // namespace dozeru::detail

@@ -5,14 +5,6 @@
 #include "SpinWait.h"
 #include "platform/WordWait.h"
 
-namespace {
-// How long a waiter polls before it sleeps: a FIFO in flow hands the next element over well
-// within it, and a sleep and wake-up cost tens of microseconds on a busy machine. An idle FIFO
-// costs this much CPU per wait and then nothing.
-constexpr std::chrono::nanoseconds PauseBudget = std::chrono::microseconds(3);
-constexpr std::chrono::nanoseconds YieldBudget = std::chrono::microseconds(50);
-}  // namespace
-
 void WakeSignal::Notify() {
     if (m_word.fetch_add(OneEvent, std::memory_order_acq_rel) & SleepersMark) {
         m_word.fetch_and(~SleepersMark, std::memory_order_relaxed);
@@ -30,7 +22,7 @@ void WakeSignal::WaitForChange(std::uint32_t seen, const std::atomic<bool>& stop
     auto changed = [&] {
         return (m_word.load(std::memory_order_acquire) >> 1) != seen || stopping.load(std::memory_order_acquire);
     };
-    if (dozeru::detail::SpinUntil(changed, PauseBudget) || dozeru::detail::YieldUntil(changed, YieldBudget)) return;
+    if (dozeru::detail::PollBeforeSleeping(changed)) return;
     // Mark the count seen as slept on; a count that moved meanwhile makes the mark fail.
     std::uint32_t word = seen << 1;
     if (!m_word.compare_exchange_strong(word, word | SleepersMark, std::memory_order_acq_rel) &&
