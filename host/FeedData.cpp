@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "DODOTypes.h"
@@ -18,11 +17,13 @@ namespace {
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
-    try {
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {  // opened, but not readable: a folder, an I/O error
-        throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
-    }
+    // In large blocks: a data file of a million rows is read in milliseconds.
+    std::string content;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
+    // Opened, but not readable: a folder, an I/O error.
+    if (in.bad()) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
+    return content;
 }
 
 // Calls `row(text, lineNumber)` for each line of the file, without its LF or CR LF.
