@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -19,6 +20,8 @@ std::string ReadWholeFile(const std::string& path) {
     if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
     // In large blocks: a data file of a million rows is read in milliseconds.
     std::string content;
+    std::error_code noSize;  // not a regular file: read without knowing its size
+    if (const auto size = std::filesystem::file_size(path, noSize); !noSize) content.reserve(size);
     char block[1 << 16];
     while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
     // Opened, but not readable: a folder, an I/O error.
@@ -59,6 +62,12 @@ public:
     }
     [[noreturn]] void Fail(int line, const std::string& message) const {
         throw FeedDataError(m_path + ":" + std::to_string(line) + ": " + message);
+    }
+    // Room for `samples` samples of `bytes` bytes in all, so that loading a large file does not
+    // copy what it loaded each time the storage grows.
+    void Reserve(std::size_t samples, std::size_t bytes) {
+        m_data.starts.reserve(samples + 1);
+        m_data.bytes.reserve(bytes);
     }
     FeedData Take() { return std::move(m_data); }
 
@@ -152,6 +161,13 @@ std::uint64_t FeedTypeCode(FeedKind kind) {
 FeedData LoadFeedData(const FeedStatement& feed) {
     const std::string content = ReadWholeFile(feed.path);
     FeedBuilder builder(FeedTypeCode(feed.kind), feed.path);
+    // Numbers: a row per line, one item a row as a rule; text and bytes: about the file's size.
+    const std::size_t lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    switch (feed.kind) {
+        case FeedKind::Float64: builder.Reserve(lines, lines * sizeof(double)); break;
+        case FeedKind::Int32: builder.Reserve(lines, lines * sizeof(std::int32_t)); break;
+        default: builder.Reserve(lines, content.size()); break;
+    }
     switch (feed.kind) {
         case FeedKind::Text:
             ForEachLine(content, [&](std::string_view text, int line) { AppendTextLine(builder, text, line); });
