@@ -16,10 +16,10 @@
 // sequence s lives in slot s % slotCount, the writer publishes the count of sequences, the reader
 // the count it gave back (and whether it holds the next), each on a cache line of its own; each
 // waits on those counts themselves (WakeGate).
-// Otherwise one mutex guards all of it; writers wait on `m_writable` (counts slots given back), readers on
-// `m_readable` (counts publications). A waiter reads the count under the mutex before it lets go
-// of it, so no event after its look is missed; every wait also ends on the engine's stop flag,
-// which Stop() sets before it wakes every waiter.
+// Otherwise one mutex guards all of it; writers wait on `m_writable` (counts slots given back),
+// readers on `m_readable` (counts publications). A waiter reads the count under the mutex before
+// it lets go of it, so no event after its look is missed; every wait also ends on the engine's
+// stop flag, which Stop() sets before it wakes every waiter.
 
 #include <atomic>
 #include <cstdint>
