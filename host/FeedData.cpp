@@ -23,7 +23,8 @@ std::string ReadWholeFile(const std::string& path) {
     std::error_code noSize;  // not a regular file: read without knowing its size
     if (const auto size = std::filesystem::file_size(path, noSize); !noSize) content.reserve(size);
     char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        content.append(block, static_cast<std::size_t>(in.gcount()));
     // Opened, but not readable: a folder, an I/O error.
     if (in.bad()) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
     return content;

@@ -326,7 +326,8 @@ bool DODOOutputRing::HasFreeSlot() const {
 std::int64_t DODOOutputRing::UnreadBy(const DODOInput& input) const {
     if (m_soleReader) {
         if (!m_soleHoldsBack.load(std::memory_order_acquire)) return 0;
-        return m_solePublished.load(std::memory_order_acquire) - (m_soleReaderMark.load(std::memory_order_acquire) >> 1);
+        const std::int64_t givenBack = m_soleReaderMark.load(std::memory_order_acquire) >> 1;
+        return m_solePublished.load(std::memory_order_acquire) - givenBack;
     }
     std::lock_guard<AdaptiveMutex> lock(m_lock);
     if (!input.m_holdsBack) return 0;
