@@ -44,19 +44,13 @@ bool DODOOutputRing::GiveBackAsSoleReader(DODOInput& input) {
 
 DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait, const std::atomic<bool>& stopping,
                                                     std::atomic<bool>& waitingForInput) {
-    // The element held is given back with the next one taken (one store of the mark), or alone
-    // before a wait.
-    bool gaveBack = false;
-    if (input.m_heldSlot >= 0) {
-        input.m_heldSlot = -1;
-        input.m_cursor = input.m_lastSequence + 1;
-        gaveBack = true;
-    }
+    // The writer hears of the element given back once: after the next one is taken, or before a
+    // wait.
+    bool gaveBack = GiveBackAsSoleReader(input);
     const std::int64_t next = input.m_cursor;
     auto available = [&] { return next < m_solePublished.load(std::memory_order_acquire); };
     if (!available()) {
         if (gaveBack) {
-            m_soleReaderMark.store(2 * next, std::memory_order_release);
             m_soleWriterGate.Open();
             gaveBack = false;
         }
