@@ -85,10 +85,6 @@ public:
     std::vector<std::string> ComponentsEndedInError() const;
 
     // Engine internals used by modules.
-    // A host thread writing into a source, counted so that Stop does not release the source's
-    // buffers under it (HostSource::Write is called from threads the engine does not own).
-    void BeginHostWrite() { m_hostWriters.fetch_add(1, std::memory_order_acq_rel); }
-    void EndHostWrite() { m_hostWriters.fetch_sub(1, std::memory_order_acq_rel); }
     // This engine's clock: microseconds since its last Start (each engine has its own origin).
     std::int64_t Now() const;
     void WaitUntil(std::int64_t engineTime);
@@ -115,7 +111,6 @@ private:
     bool m_running = false;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::int64_t> m_clockOrigin;
-    std::atomic<int> m_hostWriters{0};
     mutable std::mutex m_stateLock;
     std::condition_variable m_clockWake;
     std::vector<std::string> m_endedInError;

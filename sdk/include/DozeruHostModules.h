@@ -38,8 +38,14 @@ public:
     void SetFeeding(bool feeding) { m_feeding.store(feeding, std::memory_order_release); }
     bool IsFeeding() const { return m_feeding.load(std::memory_order_acquire); }
 
+    // Whether a host thread is inside Write: Engine::Stop waits for it before it releases the
+    // source's buffers (Write is called from threads the engine does not own).
+    bool IsBeingWritten() const { return m_writesInProgress.load(std::memory_order_acquire) != 0; }
+
 private:
     std::atomic<bool> m_feeding{false};
+    // Changed twice per Write: on a cache line of its own, away from what other threads read.
+    alignas(64) std::atomic<int> m_writesInProgress{0};
 };
 
 // One element as a probe saw it: its fields and a copy of its valid bytes.

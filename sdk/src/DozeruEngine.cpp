@@ -303,7 +303,8 @@ void Engine::Stop() {
     m_threads.clear();
     // A host write that took its element before the stop is still filling it; one that starts
     // now meets the stop flag under its ring's lock (taken by WakeAll above) and throws.
-    while (m_hostWriters.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    for (const auto& source : m_sources)
+        while (source->IsBeingWritten()) std::this_thread::yield();
     detail::EngineThreadScope engineThread(*this);
     for (DODOComponent* component : m_sequentialComponents) {
         std::lock_guard<std::mutex> lock(component->m_sequentialLock);

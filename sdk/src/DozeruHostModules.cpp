@@ -14,20 +14,20 @@ HostSource::HostSource(const std::string& name, std::uint64_t typeCode, std::int
 
 namespace {
 // Counts a host write for the engine's Stop for as long as it runs, also when it throws.
-class HostWriteScope {
+class WriteInProgress {
 public:
-    explicit HostWriteScope(Engine& engine) : m_engine(engine) { m_engine.BeginHostWrite(); }
-    ~HostWriteScope() { m_engine.EndHostWrite(); }
-    HostWriteScope(const HostWriteScope&) = delete;
-    HostWriteScope& operator=(const HostWriteScope&) = delete;
+    explicit WriteInProgress(std::atomic<int>& count) : m_count(count) { m_count.fetch_add(1, std::memory_order_acq_rel); }
+    ~WriteInProgress() { m_count.fetch_sub(1, std::memory_order_acq_rel); }
+    WriteInProgress(const WriteInProgress&) = delete;
+    WriteInProgress& operator=(const WriteInProgress&) = delete;
 
 private:
-    Engine& m_engine;
+    std::atomic<int>& m_count;
 };
 }  // namespace
 
 bool HostSource::Write(std::int64_t timestamp, const void* items, std::int32_t count) {
-    HostWriteScope writing(GetEngine());
+    WriteInProgress writing(m_writesInProgress);
     DODOIOElt* element = StartWriting(Out());
     if (count < 0 || count > element->BufferSize()) {
         StopWriting(element, true);
