@@ -40,8 +40,9 @@ private:
     const DODOTypeFilterBase& m_filter;
     std::int32_t m_readerKind;
 
-    // Reading state, guarded by the connected output's ring lock.
-    DODOOutput* m_output = nullptr;
+    // Reading state, guarded by the connected output's ring lock. The reading thread writes it at
+    // every element: on cache lines of its own, away from what the writer looks at above.
+    alignas(64) DODOOutput* m_output = nullptr;
     std::int64_t m_cursor = 0;        // lossless kinds: next sequence number to read
     std::int64_t m_lastSequence = -1;  // sequence number of the element last handed out
     int m_heldSlot = -1;              // slot held between StartReading and StopReading

@@ -157,7 +157,9 @@ private:
     std::atomic<bool> m_inError{false};  // set by the component's thread, read by the host's
     std::atomic<bool> m_started{false};
     bool m_sequential = false;
-    std::atomic<bool> m_waitingForInput{false};
+    // Written by the module's own thread at every read and write: on a cache line of their own,
+    // so that the writers that look at the fields above do not pull it away from that thread.
+    alignas(64) std::atomic<bool> m_waitingForInput{false};
     std::atomic<const DODOInput*> m_waitedInput{nullptr};
     std::atomic<bool> m_waitingToWrite{false};
     std::atomic<DODOOutput*> m_waitedOutput{nullptr};
