@@ -63,6 +63,7 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     m_soleReaderMark.store(0, std::memory_order_relaxed);
     m_soleHoldsBack.store(m_soleReader != nullptr, std::memory_order_relaxed);
     m_soleGivenBackSeen = 0;
+    m_solePublishedSeen = 0;
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
         input->m_lastSequence = -1;

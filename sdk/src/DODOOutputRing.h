@@ -139,6 +139,8 @@ private:
     std::atomic<bool> m_soleHoldsBack{false};
     // The writer's last look at the given-back count: it looks again only when the FIFO seems full.
     alignas(64) std::int64_t m_soleGivenBackSeen = 0;
+    // The reader's last look at the published count: it looks again only when the FIFO seems empty.
+    alignas(64) std::int64_t m_solePublishedSeen = 0;
     // Where the sole reader sleeps for a publication, and the writer for room.
     WakeGate m_soleReaderGate;
     WakeGate m_soleWriterGate;

@@ -48,7 +48,13 @@ DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait,
     // wait.
     bool gaveBack = GiveBackAsSoleReader(input);
     const std::int64_t next = input.m_cursor;
-    auto available = [&] { return next < m_solePublished.load(std::memory_order_acquire); };
+    // The writer's count is looked at again only when the last look shows nothing more: while
+    // elements are queued, the reader touches no line the writer writes but the slots.
+    auto available = [&] {
+        if (next < m_solePublishedSeen) return true;
+        m_solePublishedSeen = m_solePublished.load(std::memory_order_acquire);
+        return next < m_solePublishedSeen;
+    };
     if (!available()) {
         if (gaveBack) {
             m_soleWriterGate.Open();
