@@ -273,7 +273,7 @@ void DODOOutputRing::StopHoldingBack(DODOInput& input) {
     if (m_soleReader) {
         GiveBackAsSoleReader(input);
         m_soleHoldsBack.store(false, std::memory_order_release);
-        m_soleWriterGate.Open();
+        m_soleWriterGate.OpenSurely();
         return;
     }
     {
@@ -287,8 +287,8 @@ void DODOOutputRing::StopHoldingBack(DODOInput& input) {
 void DODOOutputRing::WakeAll() {
     m_writable.NotifyAll();
     m_readable.NotifyAll();
-    m_soleWriterGate.Open();
-    m_soleReaderGate.Open();
+    m_soleWriterGate.OpenSurely();
+    m_soleReaderGate.OpenSurely();
 }
 
 std::int64_t DODOOutputRing::Available(const DODOInput& input, std::int64_t callTimeNewest) const {

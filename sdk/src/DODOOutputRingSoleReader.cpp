@@ -66,7 +66,7 @@ DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait,
     }
     // The waiting mark is cleared before the element counts as taken: idle detection never sees
     // the FIFO drained by a reader that still counts as waiting.
-    waitingForInput.store(false, std::memory_order_seq_cst);
+    waitingForInput.store(false, std::memory_order_release);
     const std::size_t index = static_cast<std::size_t>(next % std::int64_t(m_slotCount));
     input.m_heldSlot = static_cast<int>(index);
     input.m_lastSequence = next;

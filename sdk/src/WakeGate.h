@@ -2,12 +2,18 @@
 // A thread waiting until a condition that one other thread makes true holds, without a count:
 // the waiter polls the condition itself (the very cache line the other thread writes anyway),
 // then marks that it sleeps and sleeps on the mark; the other thread, after making the
-// condition true, takes the mark back and makes the wake-up system call only when it was set.
-// Both sides exchange the mark: if the waiter's exchange comes second it synchronises with the
-// other side's, so it sees the condition; if it comes first, the other side sees the mark. The
-// mark's cache line is the other side's alone while nobody sleeps, so its exchange stays local.
+// condition true, looks at the mark and makes the wake-up system call only when it is set.
+//
+// The waiter exchanges the mark (a full barrier) before its last look at the condition. The
+// other side, on the hot path, only reads the mark after its store: no barrier stalls it on the
+// cache line it has just written (about a quarter of a microsecond per hand-off across cores).
+// The price is one narrow race: the store may still sit in the writing core's store buffer while
+// its read of the mark precedes the mark. Such a store becomes visible within nanoseconds, so a
+// waiter that has just set the mark sleeps at most `FreshMarkSleep` before it looks again; once
+// that has passed since its mark, every later Open sees the mark, and it sleeps until woken.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "SpinWait.h"
@@ -20,20 +26,33 @@ public:
     void WaitUntil(Ready ready, const std::atomic<bool>& stopping) {
         auto done = [&] { return ready() || stopping.load(std::memory_order_acquire); };
         if (dozeru::detail::PollBeforeSleeping(done)) return;
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point markSettles{};
         for (;;) {
-            m_sleeping.exchange(1, std::memory_order_acq_rel);
+            if (m_sleeping.exchange(1, std::memory_order_acq_rel) == 0) markSettles = Clock::now() + FreshMarkSleep;
             if (done()) return;
-            dozeru::platform::WaitWhileEqual(m_sleeping, 1);
+            const auto now = Clock::now();
+            if (now < markSettles)
+                dozeru::platform::WaitWhileEqualFor(m_sleeping, 1, markSettles - now);
+            else
+                dozeru::platform::WaitWhileEqual(m_sleeping, 1);
             if (done()) return;
         }
     }
 
-    // Called after making the condition true (or after setting the stop flag): wakes the
-    // sleeper, if one marked itself.
+    // Called after making the condition true with a release store: wakes the sleeper, if its mark
+    // is seen.
     void Open() {
+        if (m_sleeping.load(std::memory_order_acquire) != 0) OpenSurely();
+    }
+
+    // Wakes the sleeper without the race above, at the cost of a full barrier (stop, and a reader
+    // that leaves).
+    void OpenSurely() {
         if (m_sleeping.exchange(0, std::memory_order_acq_rel) != 0) dozeru::platform::WakeAllWaiting(m_sleeping);
     }
 
 private:
+    static constexpr std::chrono::nanoseconds FreshMarkSleep = std::chrono::microseconds(100);
     alignas(64) std::atomic<std::uint32_t> m_sleeping{0};
 };

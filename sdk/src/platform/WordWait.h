@@ -5,6 +5,7 @@
 // callers look again.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace dozeru::platform {
@@ -15,6 +16,9 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
 
 // Sleeps while `word` holds `expected`.
 void WaitWhileEqual(const std::atomic<std::uint32_t>& word, std::uint32_t expected);
+// The same, for at most about `timeout` (Windows rounds it up to whole milliseconds).
+void WaitWhileEqualFor(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
+                       std::chrono::nanoseconds timeout);
 // Wakes one thread, or every thread, sleeping on `word`.
 void WakeOneWaiting(const std::atomic<std::uint32_t>& word);
 void WakeAllWaiting(const std::atomic<std::uint32_t>& word);
