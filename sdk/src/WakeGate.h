@@ -4,13 +4,14 @@
 // then marks that it sleeps and sleeps on the mark; the other thread, after making the
 // condition true, looks at the mark and makes the wake-up system call only when it is set.
 //
-// The waiter exchanges the mark (a full barrier) before its last look at the condition. The
+// The waiter exchanges the mark (a full barrier) before it looks at the condition again. The
 // other side, on the hot path, only reads the mark after its store: no barrier stalls it on the
 // cache line it has just written (about a quarter of a microsecond per hand-off across cores).
-// The price is one narrow race: the store may still sit in the writing core's store buffer while
-// its read of the mark precedes the mark. Such a store becomes visible within nanoseconds, so a
-// waiter that has just set the mark sleeps at most `FreshMarkSleep` before it looks again; once
-// that has passed since its mark, every later Open sees the mark, and it sleeps until woken.
+// The price is one narrow race: that store may still sit in the other core's store buffer while
+// its read of the mark comes before the mark. Such a store reaches memory within the memory
+// system's latency, so a waiter that has just set the mark keeps looking for `StoreInFlight`
+// before it sleeps; after that every Open sees the mark. Its first sleep is still bounded by
+// `MissedWakeBound`, so that even a store delayed beyond that costs a delay, never a hang.
 
 #include <atomic>
 #include <chrono>
@@ -26,14 +27,11 @@ public:
     void WaitUntil(Ready ready, const std::atomic<bool>& stopping) {
         auto done = [&] { return ready() || stopping.load(std::memory_order_acquire); };
         if (dozeru::detail::PollBeforeSleeping(done)) return;
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point markSettles{};
         for (;;) {
-            if (m_sleeping.exchange(1, std::memory_order_acq_rel) == 0) markSettles = Clock::now() + FreshMarkSleep;
-            if (done()) return;
-            const auto now = Clock::now();
-            if (now < markSettles)
-                dozeru::platform::WaitWhileEqualFor(m_sleeping, 1, markSettles - now);
+            const bool freshMark = m_sleeping.exchange(1, std::memory_order_acq_rel) == 0;
+            if (freshMark ? dozeru::detail::SpinUntil(done, StoreInFlight) : done()) return;
+            if (freshMark)
+                dozeru::platform::WaitWhileEqualFor(m_sleeping, 1, MissedWakeBound);
             else
                 dozeru::platform::WaitWhileEqual(m_sleeping, 1);
             if (done()) return;
@@ -53,6 +51,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::nanoseconds FreshMarkSleep = std::chrono::microseconds(100);
+    static constexpr std::chrono::nanoseconds StoreInFlight = std::chrono::microseconds(5);
+    static constexpr std::chrono::nanoseconds MissedWakeBound = std::chrono::milliseconds(10);
     alignas(64) std::atomic<std::uint32_t> m_sleeping{0};
 };
