@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -238,6 +239,10 @@ TEST_F(InputReaderTest, ARunLeavesNoThreadOrOpenFileBehind) {
     const std::size_t threads = EntriesOf("/proc/self/task");
     const std::size_t files = EntriesOf("/proc/self/fd");
     run();
+    // A joined thread can stay listed for a moment while the system completes its exit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (EntriesOf("/proc/self/task") != threads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
     EXPECT_EQ(EntriesOf("/proc/self/fd"), files);
 }
