@@ -38,8 +38,11 @@ bool YieldUntil(Done done, std::chrono::nanoseconds budget) {
 
 // How long a waiter polls before it sleeps: a FIFO in flow hands the next element over well
 // within it, and a sleep and wake-up cost tens of microseconds on a busy machine. An idle FIFO
-// costs this much CPU per wait and then nothing.
-constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(3);
+// costs this much CPU per wait and then nothing. The pause phase is short: a hand-off between
+// two running threads takes well under a microsecond, and with more threads than cores a longer
+// one only keeps the core from a thread that has work (8 UnitDelays in a chain, 10 threads on 8
+// cores: 12 % faster with 1 us than with 3 us).
+constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1);
 constexpr std::chrono::nanoseconds YieldPollBudget = std::chrono::microseconds(50);
 
 // Polls `done` with pauses, then between yields, within those budgets: whether it held.
