@@ -1,4 +1,4 @@
-// Hand-off latency between two threads, the engine beside two reference queues in the same
+// Hand-off latency between two threads, the engine beside three reference queues in the same
 // process: the time from a writer's send to the reader holding the sample, median and 99th
 // percentile, sent back to back (each send once the previous one arrived) and after an idle gap
 // of 200 µs. Prints one table with each queue's ratio to the engine.
@@ -85,7 +85,7 @@ Channel PeerChannel(Queue& queue, std::thread& reader) {
 int main() {
     DODO::SetLogToStandardError(false);
     constexpr int BackToBack = 50000, AfterGap = 5000;
-    std::printf("%-22s %-12s %12s %12s %14s %14s\n", "hand-off", "queue", "median_us", "p99_us", "median/engine",
+    std::printf("%-22s %-14s %12s %12s %14s %14s\n", "hand-off", "queue", "median_us", "p99_us", "median/engine",
                 "p99/engine");
     for (const auto& [label, gap, samples] :
          {std::tuple{"back to back", std::chrono::microseconds(0), BackToBack},
@@ -98,9 +98,13 @@ int main() {
         auto spsc = std::make_unique<bench::SpscRing<double>>();
         std::thread spscReader;
         const Figures spscFigures = Measure(PeerChannel(*spsc, spscReader), gap, samples);
+        auto sleepingSpsc = std::make_unique<bench::SleepingSpscRing<double>>();
+        std::thread sleepingSpscReader;
+        const Figures sleepingSpscFigures = Measure(PeerChannel(*sleepingSpsc, sleepingSpscReader), gap, samples);
         for (const auto& [queue, f] : {std::pair{"engine", ours}, std::pair{"mutex+condvar", mutexFigures},
-                                       std::pair{"spsc polling", spscFigures}})
-            std::printf("%-22s %-12s %12.2f %12.2f %14.2f %14.2f\n", label, queue, f.medianUs, f.p99Us,
+                                       std::pair{"spsc polling", spscFigures},
+                                       std::pair{"spsc sleeping", sleepingSpscFigures}})
+            std::printf("%-22s %-14s %12.2f %12.2f %14.2f %14.2f\n", label, queue, f.medianUs, f.p99Us,
                         f.medianUs / ours.medianUs, f.p99Us / ours.p99Us);
     }
     return 0;
