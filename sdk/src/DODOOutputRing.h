@@ -154,7 +154,8 @@ private:
     std::uint64_t m_layoutVersion = 0;
 };
 
-struct DODOOutputRing::Slot {
+// On cache lines of its own: neighbouring slots are written and read by different threads at once.
+struct alignas(64) DODOOutputRing::Slot {
     DODOIOElt element;
     dozeru::platform::ZeroedMemory storage;
     int holders = 0;

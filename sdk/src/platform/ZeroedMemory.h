@@ -2,7 +2,7 @@
 // Zero-filled memory for large element buffers, taken from the system untouched: its pages are
 // the system's zero pages until first written, so allocating a FIFO of large elements costs no
 // time in proportion to its size (mmap on Linux; VirtualAlloc on Windows). Small sizes come from
-// the heap, zeroed.
+// the heap, zeroed, on cache lines of their own.
 
 #include <cstddef>
 
@@ -25,6 +25,7 @@ public:
 private:
     void Free();
     unsigned char* m_data = nullptr;
+    void* m_allocation = nullptr;  // heap block holding m_data (null when mapped)
     std::size_t m_bytes = 0;
     bool m_mapped = false;
 };
