@@ -1,6 +1,7 @@
 #include "DODOOutputRing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "DODOInput.h"
@@ -96,6 +97,7 @@ void DODOOutputRing::Release() {
     for (std::size_t i = 0; i < m_slotCount; ++i) {
         Slot& slot = m_slots[i];
         slot.storage = {};
+        slot.inlineLayoutBytes = 0;
         slot.element.m_data = nullptr;
         slot.element.m_bufferSize = 0;
     }
@@ -128,11 +130,23 @@ void DODOOutputRing::AllocateRaw(std::size_t bytes, std::int32_t capacity, Layou
 }
 
 void DODOOutputRing::ApplyLayout(Slot& slot) {
-    // Fresh zero pages, untouched: a FIFO of large elements costs nothing until they are written.
-    if (slot.storage.Size() != m_layoutBytes) slot.storage = dozeru::platform::ZeroedMemory(m_layoutBytes);
-    slot.element.m_data = slot.storage.Data();
+    unsigned char* data;
+    if (m_layoutBytes > 0 && m_layoutBytes <= Slot::InlineBytes) {
+        slot.storage = {};
+        if (slot.inlineLayoutBytes != m_layoutBytes) {
+            std::memset(slot.inlineStorage, 0, Slot::InlineBytes);
+            slot.inlineLayoutBytes = m_layoutBytes;
+        }
+        data = slot.inlineStorage;
+    } else {
+        // Fresh zero pages, untouched: a FIFO of large elements costs nothing until they are written.
+        slot.inlineLayoutBytes = 0;
+        if (slot.storage.Size() != m_layoutBytes) slot.storage = dozeru::platform::ZeroedMemory(m_layoutBytes);
+        data = slot.storage.Data();
+    }
+    slot.element.m_data = data;
     slot.element.m_bufferSize = m_layoutCapacity;
-    if (m_layoutFill) m_layoutFill(slot.storage.Data());
+    if (m_layoutFill) m_layoutFill(data);
     slot.layoutVersion = m_layoutVersion;
 }
 

@@ -1,9 +1,12 @@
-// FIFOs of outputs: subsampled outputs, and the cost of allocating large elements.
+// FIFOs of outputs: subsampled outputs, resized elements, and the cost of allocating large ones.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -80,6 +83,39 @@ TEST_P(SubsampledOutput, ReadersSeeEveryNthElementAndTheWriterNeverStalls) {
 INSTANTIATE_TEST_SUITE_P(Cases, SubsampledOutput,
                          ::testing::Values(Subsampled{16, 17, 17 * 20}, Subsampled{16, 4, 10},
                                            Subsampled{2, 3, 3 * 50}, Subsampled{16, 1, 100}));
+
+// A new buffer size hands out zeroed element buffers, small ones kept in the slot itself as well
+// as those on the heap: nothing written before shows through items a writer leaves unwritten.
+TEST_F(OutputRingTest, ResizedElementsStartZeroed) {
+    for (const std::int32_t items : {2, 64}) {  // 16 bytes (in the slot), 512 bytes (on the heap)
+        SCOPED_TRACE(std::to_string(items) + " items, then one more");
+        dozeru::Engine runs;
+        dozeru::HostSource& source = runs.AddSource("feed", DODO::TypeFloat64, items);
+        dozeru::HostProbe& probe = runs.AddProbe("probe", source.Out());
+        std::mutex seenLock;
+        std::vector<std::vector<double>> seen;  // every element's whole buffer
+        probe.SetCallback([&](DODOIOElt& element) {
+            const auto* data = static_cast<const double*>(element.Data());
+            std::lock_guard<std::mutex> lock(seenLock);
+            seen.emplace_back(data, data + element.BufferSize());
+        });
+        constexpr int EverySlot = 40;  // more than the FIFO has slots
+        runs.Start();
+        for (int i = 0; i < EverySlot; ++i) ASSERT_TRUE(source.Write(0, std::vector<double>(std::size_t(items), 7.5)));
+        ASSERT_TRUE(runs.WaitUntilIdle(10s));
+        source.Out().AllocOutputBuffer(items + 1, true);
+        const double first = 1.0;
+        for (int i = 0; i < EverySlot; ++i) ASSERT_TRUE(source.Write(0, &first, 1));
+        ASSERT_TRUE(runs.WaitUntilIdle(10s));
+        runs.Stop();
+
+        std::lock_guard<std::mutex> lock(seenLock);
+        ASSERT_EQ(seen.size(), std::size_t{2 * EverySlot});
+        std::vector<double> expected(std::size_t(items) + 1, 0.0);
+        expected[0] = 1.0;
+        for (std::size_t i = EverySlot; i < seen.size(); ++i) EXPECT_EQ(seen[i], expected) << "element " << i;
+    }
+}
 
 #ifdef __linux__
 std::size_t ResidentBytes() {
