@@ -155,8 +155,8 @@ private:
 };
 
 // On cache lines of its own: neighbouring slots are written and read by different threads at once.
-// A small buffer lives in the slot, on the cache line that also holds the element's data pointer
-// and sizes: a reader reaches it without a second dependent miss.
+// A small buffer lives in the slot, on the cache line that also holds the element's data pointer:
+// a reader reaches it without a second dependent miss.
 struct alignas(64) DODOOutputRing::Slot {
     static constexpr std::size_t InlineBytes = 32;
     unsigned char inlineStorage[InlineBytes] = {};
