@@ -1,7 +1,8 @@
 // End-to-end throughput of `dozeru run`: 1,000,000 Float64 rows fed from a CSV file through a
 // chain of UnitDelays (1 and 8) into a recorder, timed from process start to exit, with the CPU
 // time the process took per row. The floor beside it: one thread that reads, parses and writes
-// the same CSV; each run prints its share of that floor's rate ("of_floor").
+// the same CSV; each run prints its share of that floor's rate ("of_floor"), and the chain of 8 its
+// share of the chain of 1's rate ("of_chain1") and the CPU per row each added stage costs.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int Samples = 1000000;
 double g_floorRowsPerSecond = 0.0;
+// The chain of 1, measured first: longer chains print their share of its rate and the CPU each
+// stage adds per row.
+double g_oneStageRowsPerSecond = 0.0;
+double g_oneStageCpuPerRow = 0.0;
 
 pellmora::test::ScratchFolder& Folder() {
     static pellmora::test::ScratchFolder folder;
@@ -67,7 +72,7 @@ void BM_OneThreadCsvFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_OneThreadCsvFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// state.range(0) UnitDelays in a chain.
+// state.range(0) UnitDelays in a chain (1 first: the longer chains are compared with it).
 void BM_DozeruRunUnitDelayChain(benchmark::State& state) {
     const int stages = int(state.range(0));
     std::string text;
@@ -86,9 +91,17 @@ void BM_DozeruRunUnitDelayChain(benchmark::State& state) {
         if (result.status != 0) state.SkipWithError(result.output.c_str());
     }
     const double rows = double(Samples) * double(state.iterations());
-    state.counters["rows_per_second"] = rows / seconds;
-    state.counters["cpu_us_per_row"] = cpu * 1e6 / rows;
-    if (g_floorRowsPerSecond > 0) state.counters["of_floor"] = rows / seconds / g_floorRowsPerSecond;
+    const double rowsPerSecond = rows / seconds, cpuPerRow = cpu * 1e6 / rows;
+    state.counters["rows_per_second"] = rowsPerSecond;
+    state.counters["cpu_us_per_row"] = cpuPerRow;
+    if (g_floorRowsPerSecond > 0) state.counters["of_floor"] = rowsPerSecond / g_floorRowsPerSecond;
+    if (stages == 1) {
+        g_oneStageRowsPerSecond = rowsPerSecond;
+        g_oneStageCpuPerRow = cpuPerRow;
+    } else if (g_oneStageRowsPerSecond > 0) {
+        state.counters["of_chain1"] = rowsPerSecond / g_oneStageRowsPerSecond;
+        state.counters["cpu_us_per_added_stage"] = (cpuPerRow - g_oneStageCpuPerRow) / (stages - 1);
+    }
 }
 BENCHMARK(BM_DozeruRunUnitDelayChain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
