@@ -133,10 +133,13 @@ void DODOModule::StopWriting(DODOIOElt* element, bool discard) {
         if (element->Timestamp() == 0) element->Timestamp() = element->TimeOfIssue();
     }
     if (!ring.StopWriting(element, discard)) return;
-    // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock.
-    dozeru::detail::EngineThreadScope engineThread(m_engine);
+    // Sequential readers run their step now, in this (the writer's) thread, on their engine's clock
+    // (bound only for such a step: a publication to threaded readers costs no thread binding).
     for (DODOInput* reader : ring.Readers())
-        if (reader->Owner().IsSequential() && reader->IsLossless()) reader->Owner().SequentialStep();
+        if (reader->Owner().IsSequential() && reader->IsLossless()) {
+            dozeru::detail::EngineThreadScope engineThread(m_engine);
+            reader->Owner().SequentialStep();
+        }
 }
 
 void DODOModule::Wait(std::int64_t engineTime, DODOEvent*) { m_engine.WaitUntil(engineTime); }
