@@ -103,6 +103,9 @@ private:
                                         std::atomic<bool>& waitingForInput);
     // Gives back the element the sole reader holds (false when it holds none).
     bool GiveBackAsSoleReader(DODOInput& input);
+    // Whether the writer may write with `published` sequences out and `givenBack` given back.
+    bool SoleReaderLeavesRoom(std::int64_t published, std::int64_t givenBack) const;
+    // The same from any thread, on the current counts.
     bool SoleReaderLetsWrite() const;
     std::int64_t SlowestNeed() const;
     int FreeSlot(std::int64_t slowestNeed) const;

@@ -6,10 +6,13 @@
 #include "DODOModule.h"
 #include "DODOOutputRing.h"
 
+bool DODOOutputRing::SoleReaderLeavesRoom(std::int64_t published, std::int64_t givenBack) const {
+    return published - givenBack < m_fifoSize || !m_soleHoldsBack.load(std::memory_order_acquire);
+}
+
 bool DODOOutputRing::SoleReaderLetsWrite() const {
-    return m_solePublished.load(std::memory_order_acquire) - (m_soleReaderMark.load(std::memory_order_acquire) >> 1) <
-               m_fifoSize ||
-           !m_soleHoldsBack.load(std::memory_order_acquire);
+    return SoleReaderLeavesRoom(m_solePublished.load(std::memory_order_acquire),
+                                m_soleReaderMark.load(std::memory_order_acquire) >> 1);
 }
 
 DODOIOElt* DODOOutputRing::StartWritingForSoleReader(const std::atomic<bool>& stopping,
@@ -19,7 +22,7 @@ DODOIOElt* DODOOutputRing::StartWritingForSoleReader(const std::atomic<bool>& st
     auto hasRoom = [&] {
         if (m_published - m_soleGivenBackSeen < m_fifoSize) return true;
         m_soleGivenBackSeen = m_soleReaderMark.load(std::memory_order_acquire) >> 1;
-        return m_published - m_soleGivenBackSeen < m_fifoSize || !m_soleHoldsBack.load(std::memory_order_acquire);
+        return SoleReaderLeavesRoom(m_published, m_soleGivenBackSeen);
     };
     if (!hasRoom()) m_soleWriterGate.WaitUntil(hasRoom, stopping);
     if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
