@@ -40,7 +40,7 @@ public:
 
     // Whether a host thread is inside Write: Engine::Stop waits for it before it releases the
     // source's buffers (Write is called from threads the engine does not own).
-    bool IsBeingWritten() const { return m_writesInProgress.load(std::memory_order_acquire) != 0; }
+    bool IsBeingWritten() const { return m_writesInProgress.load(std::memory_order_seq_cst) != 0; }
 
 private:
     std::atomic<bool> m_feeding{false};

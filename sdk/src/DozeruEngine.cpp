@@ -297,12 +297,14 @@ void Engine::WakeAll() {
 
 void Engine::Stop() {
     if (!m_running) return;
-    m_stopping.store(true, std::memory_order_release);
+    m_stopping.store(true, std::memory_order_seq_cst);  // ordered before the look at host writes below
     WakeAll();
     for (const auto& state : m_threads) state->thread.join();
     m_threads.clear();
-    // A host write that took its element before the stop is still filling it; one that starts
-    // now meets the stop flag under its ring's lock (taken by WakeAll above) and throws.
+    // A host write that took its element before the stop may still be filling it. A write counts
+    // itself before it looks at the stop flag, and this looks at the counts after setting the flag,
+    // all sequentially consistent: either the write is seen here and waited for, or it sees the
+    // stop and throws before it takes an element.
     for (const auto& source : m_sources)
         while (source->IsBeingWritten()) std::this_thread::yield();
     detail::EngineThreadScope engineThread(*this);

@@ -16,7 +16,7 @@ namespace {
 // Counts a host write for the engine's Stop for as long as it runs, also when it throws.
 class WriteInProgress {
 public:
-    explicit WriteInProgress(std::atomic<int>& count) : m_count(count) { m_count.fetch_add(1, std::memory_order_acq_rel); }
+    explicit WriteInProgress(std::atomic<int>& count) : m_count(count) { m_count.fetch_add(1, std::memory_order_seq_cst); }
     ~WriteInProgress() { m_count.fetch_sub(1, std::memory_order_acq_rel); }
     WriteInProgress(const WriteInProgress&) = delete;
     WriteInProgress& operator=(const WriteInProgress&) = delete;
@@ -28,6 +28,8 @@ private:
 
 bool HostSource::Write(std::int64_t timestamp, const void* items, std::int32_t count) {
     WriteInProgress writing(m_writesInProgress);
+    // Looked at after the count (see Engine::Stop): a write that misses the stop is waited for.
+    if (GetEngine().Stopping().load(std::memory_order_seq_cst)) throw DODO::StopException;
     DODOIOElt* element = StartWriting(Out());
     if (count < 0 || count > element->BufferSize()) {
         StopWriting(element, true);
