@@ -58,13 +58,15 @@ void DODOOutputRing::Prepare(std::int32_t itemsPerElement) {
     }
     m_window.assign(static_cast<std::size_t>(m_fifoSize), -1);
     m_published = 0;
-    m_written = 0;
+    m_writtenSincePublished = 0;
     m_soleReader = m_readers.size() == 1 && m_readers[0]->IsLossless() ? m_readers[0] : nullptr;
     m_solePublished.store(0, std::memory_order_relaxed);
     m_soleReaderMark.store(0, std::memory_order_relaxed);
     m_soleHoldsBack.store(m_soleReader != nullptr, std::memory_order_relaxed);
     m_soleGivenBackSeen = 0;
     m_solePublishedSeen = 0;
+    m_soleWriterSlot = {};
+    m_soleReaderSlot = {};
     for (DODOInput* input : m_readers) {
         input->m_cursor = 0;
         input->m_lastSequence = -1;
@@ -212,13 +214,19 @@ bool DODOOutputRing::StopWriting(DODOIOElt* element, bool discard) {
         slot.writing = false;
         if (discard) return false;
         // Only every subsampling-th element reaches the readers; the others hold nobody back.
-        if (++m_written % m_subsampling != 0) return false;
+        if (!CompletesSubsampling()) return false;
         slot.sequence = m_published;
         m_window[static_cast<std::size_t>(m_published % m_fifoSize)] = static_cast<int>(&slot - m_slots.get());
         ++m_published;
     }
     // Outside the lock, so that a woken reader does not block on it at once.
     m_readable.Notify();
+    return true;
+}
+
+bool DODOOutputRing::CompletesSubsampling() {
+    if (++m_writtenSincePublished < m_subsampling) return false;
+    m_writtenSincePublished = 0;
     return true;
 }
 

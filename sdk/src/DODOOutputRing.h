@@ -30,6 +30,7 @@
 
 #include "AdaptiveMutex.h"
 #include "DODOIOElt.h"
+#include "SequenceSlot.h"
 #include "WakeGate.h"
 #include "WakeSignal.h"
 #include "platform/ZeroedMemory.h"
@@ -93,6 +94,8 @@ public:
 private:
     struct Slot;
     Slot& SlotOf(DODOIOElt* element);
+    // Counts a finished element: whether it is the subsampling-th since the last publication.
+    bool CompletesSubsampling();
     // Lays out and clears the slot's element and hands it to the writer.
     DODOIOElt* HandToWriter(Slot& slot, std::atomic<bool>& waitingToWrite);
 
@@ -127,23 +130,27 @@ private:
     alignas(64) WakeSignal m_readable;
     alignas(64) WakeSignal m_writable;
 
+    // Unchanged while the diagram runs: every thread that reads or writes an element reads them.
     std::unique_ptr<Slot[]> m_slots;
     std::size_t m_slotCount = 0;
     std::vector<int> m_window;
-    std::int64_t m_published = 0;
-    std::int64_t m_written = 0;  // elements the writer finished, every subsampling-th is published
-
     // The sole lossless reader, when the FIFO has exactly one reader and it is lossless.
     DODOInput* m_soleReader = nullptr;
+
+    // The writer's own, changed at every element: on a line of its own, away from what readers read.
+    alignas(64) std::int64_t m_published = 0;
+    std::int32_t m_writtenSincePublished = 0;  // every subsampling-th finished element is published
+    // The writer's last look at the given-back count: it looks again only when the FIFO seems full.
+    std::int64_t m_soleGivenBackSeen = 0;
+    SequenceSlot m_soleWriterSlot;
     // The writer's published count, for the reader.
     alignas(64) std::atomic<std::int64_t> m_solePublished{0};
     // The reader's given-back count × 2, plus 1 while it holds the next sequence.
     alignas(64) std::atomic<std::int64_t> m_soleReaderMark{0};
     std::atomic<bool> m_soleHoldsBack{false};
-    // The writer's last look at the given-back count: it looks again only when the FIFO seems full.
-    alignas(64) std::int64_t m_soleGivenBackSeen = 0;
     // The reader's last look at the published count: it looks again only when the FIFO seems empty.
     alignas(64) std::int64_t m_solePublishedSeen = 0;
+    SequenceSlot m_soleReaderSlot;
     // Where the sole reader sleeps for a publication, and the writer for room.
     WakeGate m_soleReaderGate;
     WakeGate m_soleWriterGate;

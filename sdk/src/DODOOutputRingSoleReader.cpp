@@ -26,12 +26,12 @@ DODOIOElt* DODOOutputRing::StartWritingForSoleReader(const std::atomic<bool>& st
     };
     if (!hasRoom()) m_soleWriterGate.WaitUntil(hasRoom, stopping);
     if (stopping.load(std::memory_order_acquire)) throw DODO::StopException;
-    return HandToWriter(m_slots[static_cast<std::size_t>(m_published % std::int64_t(m_slotCount))], waitingToWrite);
+    return HandToWriter(m_slots[m_soleWriterSlot.Of(m_published, m_slotCount)], waitingToWrite);
 }
 
 bool DODOOutputRing::StopWritingForSoleReader(bool discard) {
     // Only every subsampling-th element reaches the reader; the writer takes the same slot again.
-    if (discard || ++m_written % m_subsampling != 0) return false;
+    if (discard || !CompletesSubsampling()) return false;
     m_solePublished.store(++m_published, std::memory_order_release);
     m_soleReaderGate.Open();
     return true;
@@ -70,7 +70,7 @@ DODOIOElt* DODOOutputRing::StartReadingAsSoleReader(DODOInput& input, bool wait,
     // The waiting mark is cleared before the element counts as taken: idle detection never sees
     // the FIFO drained by a reader that still counts as waiting.
     waitingForInput.store(false, std::memory_order_release);
-    const std::size_t index = static_cast<std::size_t>(next % std::int64_t(m_slotCount));
+    const std::size_t index = m_soleReaderSlot.Of(next, m_slotCount);
     input.m_heldSlot = static_cast<int>(index);
     input.m_lastSequence = next;
     m_soleReaderMark.store(2 * next + 1, std::memory_order_release);
