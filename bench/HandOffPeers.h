@@ -1,21 +1,20 @@
 #pragma once
-// Reference queues for the hand-off benchmark, measured beside the engine in one process: a
-// bounded queue under a std::mutex with condition variables; a single-producer/single-consumer
-// lock-free ring whose consumer polls without ever sleeping; and the same ring with a consumer
-// that polls for a while and then sleeps on the system's address wait (what waking a sleeping
-// thread costs on this machine, apart from any queue).
+// Reference queues for the hand-off and chain benchmarks, measured beside the engine in one
+// process: a bounded queue under a std::mutex with condition variables; a single-producer/
+// single-consumer lock-free ring whose sides poll without ever sleeping; and the same ring whose
+// sides wait as the engine's do (pauses, then yields, then a sleep on the system's address wait):
+// what waiting costs on this machine, apart from any queue.
 
 #include <immintrin.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
+#include "SpinWait.h"
 #include "platform/WordWait.h"
 
 namespace bench {
@@ -60,10 +59,14 @@ template <class T, std::size_t Capacity = 1024>
 class SpscRing {
 public:
     void Push(const T& value) {
+        while (!TryPush(value)) _mm_pause();
+    }
+    bool TryPush(const T& value) {
         const std::size_t tail = m_tail.load(std::memory_order_relaxed);
-        while (tail - m_head.load(std::memory_order_acquire) == Capacity) _mm_pause();
+        if (tail - m_head.load(std::memory_order_acquire) == Capacity) return false;
         m_items[tail % Capacity] = value;
         m_tail.store(tail + 1, std::memory_order_release);
+        return true;
     }
     // Polls until an item arrives; false once closed and empty.
     bool Pop(T& value) {
@@ -94,38 +97,41 @@ template <class T, std::size_t Capacity = 1024>
 class SleepingSpscRing {
 public:
     void Push(const T& value) {
-        m_ring.Push(value);
-        WakeConsumer();
+        WaitUntil([&] { return m_ring.TryPush(value); }, m_producerSleeping);
+        Wake(m_consumerSleeping);
     }
-    // Polls with pauses for 1 µs, then between yields up to 50 µs, then sleeps until woken.
+    // False once closed and empty.
     bool Pop(T& value) {
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(50)) {
-            if (m_ring.TryPop(value)) return true;
-            if (std::chrono::steady_clock::now() - start < std::chrono::microseconds(1))
-                _mm_pause();
-            else
-                std::this_thread::yield();
-        }
-        for (;;) {
-            m_sleeping.store(1, std::memory_order_seq_cst);
-            if (m_ring.TryPop(value)) return true;
-            if (m_ring.IsClosed()) return false;
-            dozeru::platform::WaitWhileEqual(m_sleeping, 1);
-        }
+        bool popped = false;
+        WaitUntil([&] { return (popped = m_ring.TryPop(value)) || m_ring.IsClosed(); }, m_consumerSleeping);
+        if (!popped) popped = m_ring.TryPop(value);  // closed after the last push: take what is left
+        if (popped) Wake(m_producerSleeping);
+        return popped;
     }
     void Close() {
         m_ring.Close();
-        WakeConsumer();
+        Wake(m_consumerSleeping);
     }
 
 private:
-    void WakeConsumer() {
-        if (m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) dozeru::platform::WakeAllWaiting(m_sleeping);
+    // The engine's polling, then sleeps until `ready()` holds, marked in `sleeping` for the other side.
+    template <class Ready>
+    static void WaitUntil(Ready ready, std::atomic<std::uint32_t>& sleeping) {
+        if (dozeru::detail::PollBeforeSleeping(ready)) return;
+        for (;;) {
+            sleeping.store(1, std::memory_order_seq_cst);
+            if (ready()) break;
+            dozeru::platform::WaitWhileEqual(sleeping, 1);
+        }
+        sleeping.store(0, std::memory_order_relaxed);
+    }
+    static void Wake(std::atomic<std::uint32_t>& sleeping) {
+        if (sleeping.exchange(0, std::memory_order_seq_cst) != 0) dozeru::platform::WakeAllWaiting(sleeping);
     }
 
     SpscRing<T, Capacity> m_ring;
-    alignas(64) std::atomic<std::uint32_t> m_sleeping{0};
+    alignas(64) std::atomic<std::uint32_t> m_consumerSleeping{0};
+    alignas(64) std::atomic<std::uint32_t> m_producerSleeping{0};
 };
 
 }  // namespace bench
