@@ -56,6 +56,11 @@ const bool tablesFilled = [] {
 
 DODO_REGISTER_COMPONENT(UnitDelay, "UnitDelay", "1.0")
 
+namespace {
+// The slot after `slot` in a ring of `slots` (no division: this runs for every sample).
+std::uint32_t NextSlot(std::uint32_t slot, std::uint32_t slots) { return slot + 1 == slots ? 0 : slot + 1; }
+}  // namespace
+
 void UnitDelay::Birth() {
     const long delay = GetPropertyValue<long>("delay_length");
     if (delay < 1 || delay > std::numeric_limits<std::int32_t>::max())
@@ -108,9 +113,9 @@ void UnitDelay::Core() {
         ++m_fillCount;
     } else {
         std::memcpy(result, m_ring.get() + std::uint64_t{n} * m_readSlot, bytes);
-        m_readSlot = (m_readSlot + 1) % delay;
+        m_readSlot = NextSlot(m_readSlot, delay);
         std::memcpy(m_ring.get() + std::uint64_t{n} * m_writeSlot, in, bytes);
-        m_writeSlot = (m_writeSlot + 1) % delay;
+        m_writeSlot = NextSlot(m_writeSlot, delay);
     }
 
     out->Timestamp() = static_cast<std::int64_t>(static_cast<std::uint64_t>(DODO::MonotonicMicroseconds()) - m_birthTime);

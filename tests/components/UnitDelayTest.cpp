@@ -57,7 +57,7 @@ TEST_P(UnitDelayCases, OutputsTheElementDelayLengthStepsEarlierAndZerosWhileFill
 INSTANTIATE_TEST_SUITE_P(
     Delays, UnitDelayCases,
     ::testing::Values(DelayCase{1, {{1}, {2}, {3}}, {{0}, {1}, {2}}},
-                      DelayCase{3, {{1}, {2}, {3}, {4}, {5}}, {{0}, {0}, {0}, {1}, {2}}},
+                      DelayCase{3, {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}}, {{0}, {0}, {0}, {1}, {2}, {3}, {4}, {5}}},
                       DelayCase{2,
                                 {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}},
                                 {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 2, 3, 4}}},
