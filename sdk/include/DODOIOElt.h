@@ -39,8 +39,8 @@ public:
 private:
     friend class DODOOutputRing;
 
-    DODOOutputRing* m_ring = nullptr;  // the FIFO that owns the element
-    std::size_t m_slot = 0;            // its slot in that FIFO
+    // What a reader looks at first leads (data, sizes, type): in a FIFO slot it shares one cache
+    // line with a small element's items.
     void* m_data = nullptr;
     std::int32_t m_vectorSize = 0;
     std::int32_t m_bufferSize = 0;
@@ -50,4 +50,6 @@ private:
     std::int64_t m_frequency = 0;
     std::int32_t m_quality = 0;
     std::int32_t m_misc[3] = {0, 0, 0};
+    DODOOutputRing* m_ring = nullptr;  // the FIFO that owns the element
+    std::size_t m_slot = 0;            // its slot in that FIFO
 };

@@ -165,13 +165,13 @@ private:
 };
 
 // On cache lines of its own: neighbouring slots are written and read by different threads at once.
-// A small buffer lives in the slot, on the cache line that also holds the element's data pointer:
-// a reader reaches it without a second dependent miss.
+// A small buffer lives in the slot, on the cache line that also holds the element's data pointer,
+// sizes and type: a reader of a small element reaches all it needs with one miss.
 struct alignas(64) DODOOutputRing::Slot {
     static constexpr std::size_t InlineBytes = 32;
     unsigned char inlineStorage[InlineBytes] = {};
-    std::size_t inlineLayoutBytes = 0;  // the layout size the inline buffer was cleared for (0: not in use)
     DODOIOElt element;
+    std::size_t inlineLayoutBytes = 0;  // the layout size the inline buffer was cleared for (0: not in use)
     dozeru::platform::ZeroedMemory storage;
     int holders = 0;
     bool writing = false;
