@@ -1,7 +1,9 @@
 // Hand-off latency between two threads, the engine beside three reference queues in the same
 // process: the time from a writer's send to the reader holding the sample, median and 99th
 // percentile, sent back to back (each send once the previous one arrived) and after an idle gap
-// of 200 µs. Prints one table with each queue's ratio to the engine.
+// of 200 µs. The queues take turns over several rounds, each with threads of its own: where two
+// threads land (cores that share a cache or not) changes a hand-off several times over, and every
+// queue meets the same mix. Prints one table with each queue's ratio to the engine.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -9,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DODOReport.h"
@@ -36,7 +41,7 @@ struct Channel {
     std::function<void()> stop;
 };
 
-Figures Measure(Channel channel, std::chrono::microseconds gap, int samples) {
+std::vector<double> Measure(Channel channel, std::chrono::microseconds gap, int samples) {
     std::vector<double> latencies(std::size_t(samples), 0.0);
     std::atomic<int> received{0};
     channel.start([&](double sentNs) {
@@ -51,6 +56,10 @@ Figures Measure(Channel channel, std::chrono::microseconds gap, int samples) {
         while (received.load(std::memory_order_acquire) <= i) _mm_pause();
     }
     channel.stop();
+    return latencies;
+}
+
+Figures Summarize(std::vector<double> latencies) {
     std::sort(latencies.begin(), latencies.end());
     return {latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]};
 }
@@ -80,32 +89,47 @@ Channel PeerChannel(Queue& queue, std::thread& reader) {
             }};
 }
 
+std::vector<double> EngineLatencies(std::chrono::microseconds gap, int samples) {
+    dozeru::Engine engine;
+    return Measure(EngineChannel(engine), gap, samples);
+}
+
+template <class Queue>
+std::vector<double> PeerLatencies(std::chrono::microseconds gap, int samples) {
+    auto queue = std::make_unique<Queue>();
+    std::thread reader;
+    return Measure(PeerChannel(*queue, reader), gap, samples);
+}
+
 }  // namespace
 
 int main() {
     DODO::SetLogToStandardError(false);
-    constexpr int BackToBack = 50000, AfterGap = 5000;
+    constexpr int Rounds = 5, BackToBack = 50000, AfterGap = 5000;
+    using Latencies = std::vector<double> (*)(std::chrono::microseconds, int);
+    const std::vector<std::pair<const char*, Latencies>> queues = {
+        {"engine", EngineLatencies},
+        {"mutex+condvar", PeerLatencies<bench::MutexQueue<double>>},
+        {"spsc polling", PeerLatencies<bench::SpscRing<double>>},
+        {"spsc sleeping", PeerLatencies<bench::SleepingSpscRing<double>>},
+    };
     std::printf("%-22s %-14s %12s %12s %14s %14s\n", "hand-off", "queue", "median_us", "p99_us", "median/engine",
                 "p99/engine");
     for (const auto& [label, gap, samples] :
          {std::tuple{"back to back", std::chrono::microseconds(0), BackToBack},
           std::tuple{"after a 200 us gap", std::chrono::microseconds(200), AfterGap}}) {
-        dozeru::Engine engine;
-        const Figures ours = Measure(EngineChannel(engine), gap, samples);
-        bench::MutexQueue<double> mutexQueue;
-        std::thread mutexReader;
-        const Figures mutexFigures = Measure(PeerChannel(mutexQueue, mutexReader), gap, samples);
-        auto spsc = std::make_unique<bench::SpscRing<double>>();
-        std::thread spscReader;
-        const Figures spscFigures = Measure(PeerChannel(*spsc, spscReader), gap, samples);
-        auto sleepingSpsc = std::make_unique<bench::SleepingSpscRing<double>>();
-        std::thread sleepingSpscReader;
-        const Figures sleepingSpscFigures = Measure(PeerChannel(*sleepingSpsc, sleepingSpscReader), gap, samples);
-        for (const auto& [queue, f] : {std::pair{"engine", ours}, std::pair{"mutex+condvar", mutexFigures},
-                                       std::pair{"spsc polling", spscFigures},
-                                       std::pair{"spsc sleeping", sleepingSpscFigures}})
-            std::printf("%-22s %-14s %12.2f %12.2f %14.2f %14.2f\n", label, queue, f.medianUs, f.p99Us,
-                        f.medianUs / ours.medianUs, f.p99Us / ours.p99Us);
+        std::vector<std::vector<double>> pooled(queues.size());
+        for (int round = 0; round < Rounds; ++round)
+            for (std::size_t q = 0; q < queues.size(); ++q) {
+                const std::vector<double> latencies = queues[q].second(gap, samples / Rounds);
+                pooled[q].insert(pooled[q].end(), latencies.begin(), latencies.end());
+            }
+        const Figures engine = Summarize(pooled[0]);
+        for (std::size_t q = 0; q < queues.size(); ++q) {
+            const Figures f = Summarize(pooled[q]);
+            std::printf("%-22s %-14s %12.2f %12.2f %14.2f %14.2f\n", label, queues[q].first, f.medianUs, f.p99Us,
+                        f.medianUs / engine.medianUs, f.p99Us / engine.p99Us);
+        }
     }
     return 0;
 }
