@@ -67,13 +67,12 @@ void ParseRows(const std::function<void(double)>& send) {
 // The consumer's work: formats one row as the recorder does.
 class RowFormatter {
 public:
-    void Format(double value) { m_bytes += std::snprintf(m_row, sizeof m_row, "%ld,1,%.17g\n", m_rows++, value); }
+    void Format(double value) { std::snprintf(m_row, sizeof m_row, "%ld,1,%.17g\n", m_rows++, value); }
     long Rows() const { return m_rows; }
 
 private:
     char m_row[64];
     long m_rows = 0;
-    long m_bytes = 0;
 };
 
 // Times `run` (which returns once the consumer has every row), wall and process CPU.
@@ -101,13 +100,12 @@ Figures EngineChain(dozeru::Package& package, int stages) {
         formatter.Format(element.Float64(0));
         received.store(formatter.Rows(), std::memory_order_release);
     });
-    const Figures figures = Time([&] {
+    return Time([&] {
         engine.Start();
         ParseRows([&](double value) { source.Write(0, &value, 1); });
         while (received.load(std::memory_order_acquire) < Rows) std::this_thread::yield();
         engine.Stop();
     });
-    return figures;
 }
 
 template <class Queue>
