@@ -45,6 +45,18 @@ export PELLMORA_X2_COM_PORT="$com_port"
 status=0
 (cd "$windows_build" && ctest --output-on-failure -j "$(nproc)") || status=1
 
+# Every program and DLL of ours names Windows 8 (6.2), the first with WaitOnAddress, as the
+# version it needs (the MinGW runtime DLLs keep their own).
+objdump=x86_64-w64-mingw32-objdump
+for module in "$windows_build"/bin/*.exe "$windows_build"/bin/*.dll; do
+  case "$(basename "$module")" in libgcc_s_seh-1.dll|libstdc++-6.dll|libwinpthread-1.dll) continue ;; esac
+  versions="$("$objdump" -p "$module" | awk '/^Major(OSystem|Subsystem)Version|^Minor(OSystem|Subsystem)Version/ {printf "%s ", $2}')"
+  if [ "$versions" != "6 2 6 2 " ]; then
+    echo "$(basename "$module"): needs Windows version $versions, not 6.2" >&2
+    status=1
+  fi
+done
+
 # dozeru.exe list prints what dozeru list prints, line for line.
 "$linux_build/host/dozeru" list > "$scratch/list-linux.txt"
 "$wine" "$windows_build/bin/dozeru.exe" list | tr -d '\r' > "$scratch/list-windows.txt"
