@@ -274,22 +274,26 @@ bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<
 int DiagramRunner::Finish(int stopSignal) {
     m_engine->Stop();
     m_players.Join();
-    int status = stopSignal != 0 ? RunStoppedBySignal + stopSignal : RunSucceeded;
+    bool failed = false;
     for (const auto& recorder : m_recorders) {
         std::string error;
         if (!recorder->Close(error)) {
             std::cerr << "dozeru: " << error << "\n";
-            status = RunComponentFailed;
+            failed = true;
         }
     }
-    const std::vector<std::string> failed = m_engine->ComponentsEndedInError();
-    if (!failed.empty()) {
+    const std::vector<std::string> endedInError = m_engine->ComponentsEndedInError();
+    if (!endedInError.empty()) {
         std::string names;
-        for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string& name : endedInError) names += (names.empty() ? "" : ", ") + name;
         std::cerr << "dozeru: ended in error: " << names << "\n";
-        status = RunComponentFailed;
+        failed = true;
     }
-    return status;
+    // An incomplete recording or a failed component outweighs an interrupt; an error report
+    // alone does not: an interrupted run keeps the status that says so.
+    if (failed) return RunComponentFailed;
+    if (stopSignal != 0) return RunStoppedBySignal + stopSignal;
+    return m_log.Errors() > 0 ? RunComponentFailed : RunSucceeded;
 }
 
 void DiagramRunner::PrintSummary(double seconds) const {
