@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -234,6 +235,10 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
+    } catch (const std::bad_alloc&) {  // before anything ran: the FIFOs are made first
+        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (16 elements "
+                     "each, of the output's largest size: for a feed, its longest sample)\n";
+        return RunComponentFailed;
     }
     try {
         m_players.Start();

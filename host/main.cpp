@@ -54,7 +54,7 @@ const char* const RunUsage =
     "  component INSTANCE MODEL           an instance of a model\n"
     "  set INSTANCE.PROPERTY VALUE        a property value; an enum takes a choice or its index\n"
     "  feed INSTANCE.INPUT KIND FILE [period=US]\n"
-    "                                     plays FILE into an input:\n"
+    "                                     plays FILE (a regular file of at most 256 MiB) into an input:\n"
     "                                       text      one line per sample, as text ending in a 0 byte;\n"
     "                                                 \\r \\n \\t \\\\ \\xHH stand for those bytes\n"
     "                                       bytes     the file in chunks of 256 bytes (bytes:N: N bytes)\n"
