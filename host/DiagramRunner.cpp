@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -234,6 +235,10 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
+    } catch (const std::bad_alloc&) {  // before anything ran: the FIFOs are made first
+        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (16 elements "
+                     "each, of the output's largest size: for a feed, its longest sample)\n";
+        return RunComponentFailed;
     }
     try {
         m_players.Start();
@@ -274,22 +279,26 @@ bool DiagramRunner::WaitForEnd(std::optional<double> seconds, const std::atomic<
 int DiagramRunner::Finish(int stopSignal) {
     m_engine->Stop();
     m_players.Join();
-    int status = stopSignal != 0 ? RunStoppedBySignal + stopSignal : RunSucceeded;
+    bool failed = false;
     for (const auto& recorder : m_recorders) {
         std::string error;
         if (!recorder->Close(error)) {
             std::cerr << "dozeru: " << error << "\n";
-            status = RunComponentFailed;
+            failed = true;
         }
     }
-    const std::vector<std::string> failed = m_engine->ComponentsEndedInError();
-    if (!failed.empty()) {
+    const std::vector<std::string> endedInError = m_engine->ComponentsEndedInError();
+    if (!endedInError.empty()) {
         std::string names;
-        for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string& name : endedInError) names += (names.empty() ? "" : ", ") + name;
         std::cerr << "dozeru: ended in error: " << names << "\n";
-        status = RunComponentFailed;
+        failed = true;
     }
-    return status;
+    // An incomplete recording or a failed component outweighs an interrupt; an error report
+    // alone does not: an interrupted run keeps the status that says so.
+    if (failed) return RunComponentFailed;
+    if (stopSignal != 0) return RunStoppedBySignal + stopSignal;
+    return m_log.Errors() > 0 ? RunComponentFailed : RunSucceeded;
 }
 
 void DiagramRunner::PrintSummary(double seconds) const {

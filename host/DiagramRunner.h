@@ -30,7 +30,8 @@ namespace dozeru {
 // Exit statuses of `dozeru run`.
 enum RunStatus {
     RunSucceeded = 0,
-    RunComponentFailed = 1,  // a component ended in error, or a recorder file could not be written
+    RunComponentFailed = 1,  // a component ended in error, a recorder file could not be written, or an
+                             // error was reported during the run
     RunBadDiagram = 2,       // a bad diagram or bad arguments
     RunStoppedBySignal = 128,  // plus the signal's number, as shells report it (130 for Ctrl-C)
 };

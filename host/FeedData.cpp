@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string_view>
 
 #include "DODOTypes.h"
@@ -16,12 +17,23 @@ namespace dozeru {
 namespace {
 
 std::string ReadWholeFile(const std::string& path) {
+    // A device or a pipe may never end (/dev/zero), and a pipe without a writer would not even
+    // open: only a regular file is read, of a size known before reading it.
+    std::error_code noStatus;  // missing, or not accessible: the open below says why
+    const std::filesystem::file_status status = std::filesystem::status(path, noStatus);
+    if (!noStatus && status.type() != std::filesystem::file_type::regular)
+        throw FeedDataError("cannot read the data file " + path + ": not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
+    std::error_code noSize;
+    const std::uintmax_t size = std::filesystem::file_size(path, noSize);
+    if (!noSize && size > MaxDataFileBytes)
+        throw FeedDataError("cannot load the data file " + path + ": it is " + std::to_string(size) +
+                            " bytes; a feed loads at most " + std::to_string(MaxDataFileBytes) + " bytes (" +
+                            std::to_string(MaxDataFileBytes >> 20) + " MiB)");
     // In large blocks: a data file of a million rows is read in milliseconds.
     std::string content;
-    std::error_code noSize;  // not a regular file: read without knowing its size
-    if (const auto size = std::filesystem::file_size(path, noSize); !noSize) content.reserve(size);
+    if (!noSize) content.reserve(size);
     char block[1 << 16];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         content.append(block, static_cast<std::size_t>(in.gcount()));
@@ -159,7 +171,9 @@ std::uint64_t FeedTypeCode(FeedKind kind) {
     return 0;
 }
 
-FeedData LoadFeedData(const FeedStatement& feed) {
+namespace {
+
+FeedData ParseFeedData(const FeedStatement& feed) {
     const std::string content = ReadWholeFile(feed.path);
     FeedBuilder builder(FeedTypeCode(feed.kind), feed.path);
     // Numbers: a row per line, one item a row as a rule; text and bytes: about the file's size.
@@ -192,6 +206,16 @@ FeedData LoadFeedData(const FeedStatement& feed) {
             break;
     }
     return builder.Take();
+}
+
+}  // namespace
+
+FeedData LoadFeedData(const FeedStatement& feed) {
+    try {
+        return ParseFeedData(feed);
+    } catch (const std::bad_alloc&) {
+        throw FeedDataError("cannot load the data file " + feed.path + ": not enough memory for its samples");
+    }
 }
 
 }  // namespace dozeru

@@ -31,8 +31,13 @@ struct FeedData {
     const unsigned char* Data(std::size_t sample) const { return bytes.data() + starts[sample]; }
 };
 
-// A data file that cannot be read or holds a bad row; what() names the file and, for a bad
-// row, its line: "<file>:<line>: <what is wrong>".
+// The largest data file a feed loads, in bytes. Its samples take up to eight times its size in
+// memory while the diagram runs (a float64 feed of one-digit rows: 8 bytes a number, 8 a row).
+constexpr std::uintmax_t MaxDataFileBytes = std::uintmax_t{256} << 20;
+
+// A data file that cannot be read or loaded (not a regular file, above MaxDataFileBytes, more
+// than memory holds) or holds a bad row; what() names the file and, for a bad row, its line:
+// "<file>:<line>: <what is wrong>".
 class FeedDataError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

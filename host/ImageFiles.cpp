@@ -91,6 +91,7 @@ ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath)
     m_csv << "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
     m_csv.flush();
     if (!m_csv) throw std::runtime_error(WriteFailure(csvPath));
+    m_csvBytes = static_cast<std::uint64_t>(m_csv.tellp());
     RemoveEarlierImages();
 }
 
@@ -110,6 +111,10 @@ void ImageSequenceWriter::RemoveEarlierImages() const {
 }
 
 bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, std::string& error) {
+    if (!m_csv.is_open()) {
+        error = "cannot write " + m_csvPath + ": the recording ended at an earlier failed write";
+        return false;
+    }
     char number[24];
     std::snprintf(number, sizeof number, "_%06llu.", static_cast<unsigned long long>(m_count));
     const std::string path = m_pathStem + number + NetpbmExtension(image);
@@ -136,10 +141,19 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     m_csv.flush();  // each row lands with its file, readable while the diagram runs
     if (!m_csv) {
         error = WriteFailure(m_csvPath);
+        EndAtLastWholeRow(path);
         return false;
     }
+    m_csvBytes = static_cast<std::uint64_t>(m_csv.tellp());
     ++m_count;
     return true;
+}
+
+void ImageSequenceWriter::EndAtLastWholeRow(const std::string& imagePath) {
+    m_csv.close();
+    std::error_code ignored;  // the failed write is what the caller reports
+    std::filesystem::resize_file(m_csvPath, m_csvBytes, ignored);
+    std::remove(imagePath.c_str());
 }
 
 }  // namespace dozeru

@@ -36,18 +36,21 @@ public:
 
     // Writes the next numbered file and its CSV row (flushed). False with `error` set ("cannot
     // write <path>: <cause>"), and no row, when the image is not supported (WriteNetpbm) or a
-    // file cannot be written.
+    // file cannot be written. A row that cannot be written ends the recording: the CSV is cut
+    // back to its last whole row, the image without a row removed, and every later Write fails.
     bool Write(std::int64_t timestamp, const _IplImage& image, std::string& error);
 
-    std::uint64_t Count() const { return m_count; }  // images written
+    std::uint64_t Count() const { return m_count; }  // images written, each with its row
     const std::string& CsvPath() const { return m_csvPath; }
 
 private:
     void RemoveEarlierImages() const;
+    void EndAtLastWholeRow(const std::string& imagePath);
 
     std::string m_csvPath;
     std::string m_pathStem;  // CSV path without its extension
     std::ofstream m_csv;
+    std::uint64_t m_csvBytes = 0;  // the header and the whole rows
     std::uint64_t m_count = 0;
 };
 

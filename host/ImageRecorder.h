@@ -15,7 +15,8 @@ public:
     explicit ImageRecorder(const std::string& csvPath);
 
     // Pixels are copied to the files while the probe holds the element. An image that cannot be
-    // written is skipped; the first such failure is kept for Close.
+    // written is skipped, and a CSV row that cannot be written ends the recording
+    // (ImageSequenceWriter::Write); the first such failure is kept for Close.
     void Attach(HostProbe& probe) override;
     bool Close(std::string& error) override;
     const std::string& Path() const override { return m_writer.CsvPath(); }

@@ -28,6 +28,15 @@ constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 
 constexpr std::size_t PendingBytes = 1 << 20;
 
+// Cuts the file back to `bytes` (MinGW's ftruncate takes a 32-bit length).
+void CutFile(int file, std::uint64_t bytes) {
+#ifdef _WIN32
+    ftruncate64(file, static_cast<off64_t>(bytes));
+#else
+    ftruncate(file, static_cast<off_t>(bytes));
+#endif
+}
+
 // Appends a number in its shortest exact text (to_chars: round-trips for floating point).
 template <class T>
 void AppendNumber(std::string& row, T value) {
@@ -147,23 +156,39 @@ void Recorder::WriteRow(const DODOIOElt& element) {
     }
     m_row += '\n';
     if (m_pending.size() + m_row.size() > PendingBytes) Flush();
+    if (m_writeError != 0) return;  // the file ends at its last whole row: nothing more goes in
     m_pending += m_row;
-    ++m_rows;
+    ++m_pendingRows;
 }
 
 void Recorder::Flush() {
-    const char* next = m_pending.data();
-    std::size_t left = m_pending.size();
-    while (left > 0 && m_writeError == 0) {
-        const ssize_t written = ::write(m_file, next, left);
-        if (written < 0) {
+    std::size_t written = 0;
+    while (written < m_pending.size() && m_writeError == 0) {
+        const ssize_t count = ::write(m_file, m_pending.data() + written, m_pending.size() - written);
+        if (count < 0) {
             if (errno != EINTR) m_writeError = errno;
             continue;
         }
-        next += written;
-        left -= static_cast<std::size_t>(written);
+        written += static_cast<std::size_t>(count);
+    }
+    if (m_writeError == 0) {
+        m_rows += m_pendingRows;
+        m_fileBytes += written;
+    } else {
+        KeepWholeRows(written);
     }
     m_pending.clear();
+    m_pendingRows = 0;
+}
+
+// After a failed write: the rows that reached the file whole count, and the file is cut back
+// to the end of the last one (a write may have stopped inside a row).
+void Recorder::KeepWholeRows(std::size_t written) {
+    const std::size_t lastEnd = written == 0 ? std::string::npos : m_pending.rfind('\n', written - 1);
+    const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    m_rows += static_cast<std::uint64_t>(std::count(m_pending.begin(), m_pending.begin() + whole, '\n'));
+    m_fileBytes += whole;
+    if (whole < written) CutFile(m_file, m_fileBytes);
 }
 
 bool Recorder::Close(std::string& error) {

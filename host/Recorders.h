@@ -10,9 +10,10 @@
 // (the escapes of a text feed, so that every row stays on one line).
 //
 // Rows are buffered and handed to the file whole, never a cut one, so that a file that a kill or
-// a power loss ends early still ends with a complete row; Close writes the rest. The probe's
-// thread writes rows while the diagram runs; Open and Close run on the host's main thread
-// while it is stopped.
+// a power loss ends early still ends with a complete row; Close writes the rest. A write that
+// fails (a full disk) ends the recording: the file is cut back to its last whole row, and the
+// count is of the rows in the file. The probe's thread writes rows while the diagram runs; Open
+// and Close run on the host's main thread while it is stopped.
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,8 @@ public:
     virtual void Attach(HostProbe& probe) = 0;
     // Flushes and closes. Returns false, with the cause in `error`, when a write failed.
     virtual bool Close(std::string& error) = 0;
-    // The file it writes, and what it wrote so far: a count of CountUnit ("rows", "images").
-    // Read once the diagram has stopped.
+    // The file it writes, and what reached it whole: a count of CountUnit ("rows", "images").
+    // Read once the diagram has stopped and the recorder was closed.
     virtual const std::string& Path() const = 0;
     virtual std::uint64_t Count() const = 0;
     virtual const char* CountUnit() const = 0;
@@ -66,15 +67,18 @@ public:
 
 private:
     void WriteRow(const DODOIOElt& element);
-    // Writes the buffered rows; remembers the first failure.
+    // Writes the buffered rows and counts them; remembers the first failure.
     void Flush();
+    void KeepWholeRows(std::size_t written);
 
     std::string m_path;
     int m_file = -1;
     std::string m_pending;  // whole rows not yet written
-    std::string m_row;      // reused for every row: no allocation once it is long enough
-    std::uint64_t m_rows = 0;
-    int m_writeError = 0;  // errno of the first failed write
+    std::uint64_t m_pendingRows = 0;
+    std::string m_row;  // reused for every row: no allocation once it is long enough
+    std::uint64_t m_rows = 0;       // rows in the file
+    std::uint64_t m_fileBytes = 0;  // their bytes
+    int m_writeError = 0;           // errno of the first failed write
 };
 
 }  // namespace dozeru

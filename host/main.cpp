@@ -54,7 +54,7 @@ const char* const RunUsage =
     "  component INSTANCE MODEL           an instance of a model\n"
     "  set INSTANCE.PROPERTY VALUE        a property value; an enum takes a choice or its index\n"
     "  feed INSTANCE.INPUT KIND FILE [period=US]\n"
-    "                                     plays FILE into an input:\n"
+    "                                     plays FILE (a regular file of at most 256 MiB) into an input:\n"
     "                                       text      one line per sample, as text ending in a 0 byte;\n"
     "                                                 \\r \\n \\t \\\\ \\xHH stand for those bytes\n"
     "                                       bytes     the file in chunks of 256 bytes (bytes:N: N bytes)\n"
@@ -90,8 +90,10 @@ const char* const RunUsage =
     "\n"
     "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
     "A second one, or one that comes before the run starts, ends dozeru at once.\n"
-    "Exit status: 0 success, 1 a component ended in error, 2 a bad diagram or bad arguments,\n"
-    "128 + the signal's number when a signal stopped the run (130 for Ctrl-C).\n";
+    "Exit status: 0 success, 1 a component ended in error, a recorder file could not be written\n"
+    "or an error was reported during the run (warnings do not count), 2 a bad diagram or bad\n"
+    "arguments, 128 + the signal's number when a signal stopped the run (130 for Ctrl-C), also\n"
+    "after an error report; a component ended in error or a failed recorder file still gives 1.\n";
 
 const char* const InputReaderOption = "--dozeru_input_reader=";
 

@@ -2,11 +2,10 @@
 // or feeds of unequal lengths, and how it fails when the system refuses a component's thread.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <string>
 
 #include "DozeruRun.h"
+#include "ResourceLimit.h"
 
 namespace pellmora::test {
 namespace {
@@ -83,21 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "record a.output out/a.csv\n",
                 {{"one.csv", Hundred}, {"two.csv", Hundred}}, "", "out/a.csv", 100}));
 
-// Keeps the address space of this process, and so of the children it starts, below `bytes`.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_AS, &m_saved);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_AS, &limited);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
 // Regression: a thread the system refused aborted the whole process (std::terminate).
 TEST(DozeruRunEnd, AThreadTheSystemRefusesIsReportedAndWhatStartedIsStopped) {
     ScratchFolder folder;
@@ -107,7 +91,7 @@ TEST(DozeruRunEnd, AThreadTheSystemRefusesIsReportedAndWhatStartedIsStopped) {
     const std::string diagram = folder.Write("many.diagram", statements + "run for 1\n");
     DozeruResult result;
     {
-        AddressSpaceLimit limit(rlim_t{1} << 30);
+        ResourceLimit limit(RLIMIT_AS, rlim_t{1} << 30);
         result = RunDozeru({"run", diagram, "--package", Package});
     }
     EXPECT_EQ(result.status, 1) << result.output;

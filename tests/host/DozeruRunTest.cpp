@@ -111,6 +111,35 @@ TEST(DozeruRunTest, ComponentErrorEndsWithStatusOneAndNamesTheInstance) {
     EXPECT_TRUE(std::filesystem::exists(folder / "out/late.csv"));
 }
 
+// Error reports decide the status too: the scanner keeps running when its port does not open,
+// so no component ends in error, yet the run failed. Regression: such a run exited 0. Columns:
+// the case; the diagram's statements before "run for 0.5" (PORT: a port that does not exist);
+// the exit status; the summary's counts.
+TEST(DozeruRunTest, AnErrorReportedDuringTheRunEndsWithStatusOneAWarningDoesNot) {
+    struct Case {
+        const char* name;
+        const char* statements;
+        int status;
+        const char* counts;
+    };
+    const std::vector<Case> cases{
+        {"scanner on a missing port",
+         "component lidar YDLidarX2_Driver\nset lidar.DeviceName PORT\nrecord lidar.distance_in_m out/l.csv\n", 1,
+         "0 warnings, 1 error\n"},
+        {"an unfed input", "component d UnitDelay\nrecord d.output out/d.csv\n", 0, "1 warning, 0 errors\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string statements = c.statements;
+        if (const std::size_t port = statements.find("PORT"); port != std::string::npos)
+            statements.replace(port, 4, folder / "missing/ttyX2");
+        const std::string diagram = folder.Write("a.diagram", statements + "run for 0.5\n");
+        const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.output;
+        EXPECT_NE(result.output.find(c.counts), std::string::npos) << c.name << ": " << result.output;
+    }
+}
+
 #ifndef _WIN32
 // (On Windows stop signals come through the console, which a test cannot send to one child alone.)
 // A stop signal during `run for`: the run stops early, in order, with 128 + the signal's number,
@@ -313,6 +342,22 @@ TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
         << result.output;
     EXPECT_NE(result.output.find(folder.Path() + "/out/i.csv: "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(" images\n"), std::string::npos) << result.output;
+}
+#endif
+
+#ifndef _WIN32  // ended by a signal that a Windows test cannot send to one child
+// An interrupt after an error report: the status says the run was interrupted (128 + SIGINT);
+// the summary counts the error.
+TEST(DozeruRunTest, AnInterruptedRunKeepsItsSignalStatusAfterAnErrorReport) {
+    ScratchFolder folder;
+    const std::string diagram = folder.Write("a.diagram", "component lidar YDLidarX2_Driver\nset lidar.DeviceName " +
+                                                              folder / "missing/ttyX2" + "\nrun\n");
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
+        usleep(1500000);
+        kill(child, SIGINT);
+    });
+    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_NE(result.output.find(", 1 error\n"), std::string::npos) << result.output;
 }
 #endif
 
