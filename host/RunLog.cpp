@@ -37,13 +37,6 @@ void RunLog::Hold() {
     m_holding = true;
 }
 
-void RunLog::Release() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_holding = false;
-    for (const Entry& entry : m_held) Write(entry);
-    m_held.clear();
-}
-
 std::vector<std::string> RunLog::TakeHeldErrors() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_holding = false;

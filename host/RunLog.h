@@ -18,11 +18,9 @@ public:
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // From Hold until Release or TakeHeldErrors, entries are kept instead of written. Main thread,
-    // while the diagram is stopped.
+    // From Hold until TakeHeldErrors, entries are kept instead of written. Main thread, while the
+    // diagram is stopped.
     void Hold();
-    // Writes the held entries and counts them.
-    void Release();
     // Writes the held information and warnings, and returns the texts of the held errors
     // instead, uncounted: the caller reports them in its own words.
     std::vector<std::string> TakeHeldErrors();
