@@ -136,7 +136,7 @@ int List(int argc, char** argv) {
         }
     } catch (const dozeru::HostError& e) {
         ReportPackageFailure(e, packagePath.empty());
-        return 1;
+        return 2;
     }
     return 0;
 }

@@ -246,7 +246,8 @@ TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
 }
 
 #ifndef _WIN32  // a copy of dozeru.exe alone does not start: its DLLs stay in the build
-// A copy of dozeru away from the build: the message names where it looked and how to go on.
+// A copy of dozeru away from the build: the message names where it looked and how to go on;
+// both commands end with the status of bad arguments.
 TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
     ScratchFolder folder;
     const std::string copy = folder / "bin/dozeru";
@@ -255,7 +256,7 @@ TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
     const std::string diagram = folder.Write("a.diagram", "component d UnitDelay\nrun for 1\n");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"run", diagram}, {"list"}}) {
         const DozeruResult result = RunExecutable(copy, arguments);
-        EXPECT_NE(result.status, 0) << arguments[0];
+        EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_NE(result.output.find("cannot load package " + folder.Path() + "/package/libPellmora.so"), std::string::npos)
             << result.output;
         EXPECT_NE(result.output.find("--package PATH"), std::string::npos) << result.output;
