@@ -6,7 +6,7 @@
 
 namespace dozeru::platform {
 
-SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
+SharedLibrary SharedLibrary::Load(const std::string& path, std::string& error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* text = dlerror();

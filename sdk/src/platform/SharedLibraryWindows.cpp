@@ -8,7 +8,7 @@
 
 namespace dozeru::platform {
 
-SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
+SharedLibrary SharedLibrary::Load(const std::string& path, std::string& error) {
     // The altered search order looks for the library's own imports (dozeru.dll, the MinGW
     // runtime) in the library's folder first, as the loader does for an executable.
     HMODULE handle = LoadLibraryExW(WideFromUtf8(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
