@@ -222,6 +222,7 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
         {{"--for", "1e300"}, "--for \"1e300\" is too large: at most 1000000000 seconds"},
         {{"--for"}, "--for needs a number of seconds"},
         {{"--package"}, "--package needs a path"},
+        {{"--dozeru_input_reader="}, "--dozeru_input_reader= needs a path"},
         {{"--fast"}, "unexpected argument \"--fast\""},
     };
     for (const auto& [arguments, fragment] : cases) {

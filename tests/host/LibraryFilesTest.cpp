@@ -25,10 +25,12 @@ const std::string Package = PELLMORA_PACKAGE_PATH;
 const std::string ReaderLibrary = DOZERU_INPUT_READER_PATH;
 const std::string ReaderFileName = std::filesystem::path(ReaderLibrary).filename().string();
 
+const char* const ReaderVariable = "DOZERU_INPUT_READER_SHARED_LIBRARY";
+
 // What stands where a library is looked for: the first `bytes` bytes of the real library, a
-// named pipe or a folder. `said`: what the message says after the path ("" on Windows for the
-// loader's own text, which must not be empty).
-enum class Stand { Cut, Pipe, Folder };
+// named pipe, a folder, or nothing. `said`: what the message says after the path ("": the
+// system's own text, which must not be empty).
+enum class Stand { Cut, Pipe, Folder, Nothing };
 struct BadFile {
     const char* name;
     Stand stand;
@@ -71,7 +73,21 @@ void Put(const BadFile& bad, const std::string& library, const std::string& path
         case Stand::Folder:
             std::filesystem::create_directory(path);
             break;
+        case Stand::Nothing:
+            break;
     }
+}
+
+// The variable's value for the dozeru runs that follow; "" unsets it.
+void SetReaderVariable(const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(ReaderVariable, value.c_str());
+#else
+    if (value.empty())
+        unsetenv(ReaderVariable);
+    else
+        setenv(ReaderVariable, value.c_str(), 1);
+#endif
 }
 
 void ExpectSaid(const DozeruResult& result, const std::string& prefix, const BadFile& bad) {
@@ -130,9 +146,7 @@ std::string NoiseDiagram(const ScratchFolder& folder) {
 }
 
 TEST(LibraryFiles, AReaderLibraryInThePackageFolderThatCannotBeLoadedKeepsTheComponentFromStarting) {
-#ifndef _WIN32
-    unsetenv("DOZERU_INPUT_READER_SHARED_LIBRARY");
-#endif
+    SetReaderVariable("");
     for (const BadFile& bad : BadFiles) {
         SCOPED_TRACE(bad.name);
         const ScratchFolder folder;
@@ -145,6 +159,34 @@ TEST(LibraryFiles, AReaderLibraryInThePackageFolderThatCannotBeLoadedKeepsTheCom
                   std::string::npos)
             << result.output;
         ExpectSaid(result, "package folder " + path + ": ", bad);
+    }
+}
+
+// Regression: a library named by the option or the variable that could not be loaded was passed
+// over, without a word, for the one in the package folder.
+TEST(LibraryFiles, ANamedReaderLibraryThatCannotBeLoadedKeepsTheComponentFromStarting) {
+    std::vector<BadFile> badFiles(std::begin(BadFiles), std::end(BadFiles));
+    badFiles.push_back({"missing", Stand::Nothing, 0, ""});
+    for (const bool byOption : {true, false}) {
+        for (const BadFile& bad : badFiles) {
+            SCOPED_TRACE(std::string(bad.name) + (byOption ? " by the option" : " by the variable"));
+            const ScratchFolder folder;
+            const std::string diagram = NoiseDiagram(folder);
+            std::filesystem::copy_file(ReaderLibrary, folder / ReaderFileName);  // not to be taken instead
+            const std::string path = folder / ("named_" + ReaderFileName);
+            Put(bad, ReaderLibrary, path);
+            SetReaderVariable(byOption ? "" : path);
+            std::vector<std::string> arguments{"run", diagram};
+            if (byOption) arguments.push_back("--dozeru_input_reader=" + path);
+            const DozeruResult result = RunDozeru(arguments, EndedIfHanging());
+            SetReaderVariable("");
+            EXPECT_EQ(result.status, 1) << result.output;
+            EXPECT_NE(result.output.find("component noise: Input reader: cannot load the input reader library"),
+                      std::string::npos)
+                << result.output;
+            ExpectSaid(result, (byOption ? "--dozeru_input_reader " : std::string(ReaderVariable) + " ") + path + ": ",
+                       bad);
+        }
     }
 }
 
