@@ -90,8 +90,9 @@ void SetReaderVariable(const std::string& value) {
 #endif
 }
 
-void ExpectSaid(const DozeruResult& result, const std::string& prefix, const BadFile& bad) {
-    const std::size_t at = result.output.find(prefix + bad.said);
+// The output says `prefix` followed by `said`, or by a text of the system's when `said` is "".
+void ExpectSaid(const DozeruResult& result, const std::string& prefix, const std::string& said) {
+    const std::size_t at = result.output.find(prefix + said);
     ASSERT_NE(at, std::string::npos) << result.output;
     EXPECT_NE(result.output.find_first_not_of("\n", at + prefix.size()), std::string::npos) << result.output;
 }
@@ -123,7 +124,7 @@ TEST(LibraryFiles, APackageThatCannotBeLoadedEndsListWithStatusTwo) {
         Put(bad, Package, path);
         const DozeruResult result = RunDozeru({"list", "--package", path}, EndedIfHanging());
         EXPECT_EQ(result.status, 2) << result.output;
-        ExpectSaid(result, "dozeru: cannot load package " + path + ": ", bad);
+        ExpectSaid(result, "dozeru: cannot load package " + path + ": ", bad.said);
     }
 }
 
@@ -158,7 +159,7 @@ TEST(LibraryFiles, AReaderLibraryInThePackageFolderThatCannotBeLoadedKeepsTheCom
         EXPECT_NE(result.output.find("component noise: Input reader: cannot load the input reader library"),
                   std::string::npos)
             << result.output;
-        ExpectSaid(result, "package folder " + path + ": ", bad);
+        ExpectSaid(result, "package folder " + path + ": ", bad.said);
     }
 }
 
@@ -185,8 +186,64 @@ TEST(LibraryFiles, ANamedReaderLibraryThatCannotBeLoadedKeepsTheComponentFromSta
                       std::string::npos)
                 << result.output;
             ExpectSaid(result, (byOption ? "--dozeru_input_reader " : std::string(ReaderVariable) + " ") + path + ": ",
-                       bad);
+                       bad.said);
         }
+    }
+}
+
+// The current folder of this process, and so of the dozeru runs it starts, for a scope.
+class InFolder {
+public:
+    explicit InFolder(const std::string& path) : m_saved(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~InFolder() { std::filesystem::current_path(m_saved); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
+#ifdef _WIN32
+const std::string SystemLibrary = "kernel32.dll";
+const std::string NotFound = "";
+#else
+const std::string SystemLibrary = "libm.so.6";
+const std::string NotFound = "No such file or directory";
+#endif
+
+// Regression: a bare name was looked for in the system's library path: a system library was
+// loaded, a library in the current folder was not.
+TEST(LibraryFiles, ABareNameIsAFileInTheCurrentFolder) {
+    SetReaderVariable("");
+    const ScratchFolder folder;
+    const std::string diagram = NoiseDiagram(folder);
+    const std::string readerCopy = "myreader" + std::filesystem::path(ReaderLibrary).extension().string();
+    std::filesystem::copy_file(ReaderLibrary, folder / readerCopy);
+    const std::string packageCopy = std::filesystem::path(Package).filename().string();  // beside the diagram
+    // Columns: the arguments; the exit status; the message, as for ExpectSaid ("" for none).
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string prefix;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {{"run", diagram, "--dozeru_input_reader=" + readerCopy}, 0, "", ""},
+        {{"run", diagram, "--dozeru_input_reader=" + SystemLibrary}, 1, "--dozeru_input_reader " + SystemLibrary + ": ",
+         NotFound},
+        {{"list", "--package", packageCopy}, 0, "", ""},
+        {{"list", "--package", SystemLibrary}, 2, "dozeru: cannot load package " + SystemLibrary + ": ", NotFound},
+    };
+    // The executable's path as a full one, before the current folder changes.
+    const std::string dozeru = std::filesystem::absolute(DOZERU_EXECUTABLE).string();
+    const InFolder inFolder(folder.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const DozeruResult result = RunExecutable(dozeru, c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        if (!c.prefix.empty()) ExpectSaid(result, c.prefix, c.said);
     }
 }
 

@@ -16,7 +16,8 @@ public:
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-    // Opens the library at path, resolving every symbol now. The file must pass
+    // Opens the library at path, resolving every symbol now. A path without a folder is a file
+    // in the current folder, not a search of the system's library path. The file must pass
     // LibraryFileProblem before the system's loader sees it. On failure the result is not open
     // and error holds the cause: that check's text or the system's own.
     static SharedLibrary Open(const std::string& path, std::string& error);
