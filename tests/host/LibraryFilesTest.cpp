@@ -1,6 +1,6 @@
 // Library files that dozeru cannot load, the package and the input-reader library alike: cut
-// short (a copy that did not finish) or not a regular file. Each is refused with a message that
-// names the file, before the system's loader sees it: no signal, no waiting on a pipe.
+// short (a copy that did not finish), not a regular file, or not where it is named. Each is
+// refused with a message that names the file: no signal, no waiting on a pipe.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +43,7 @@ struct BadFile {
 // The loader refuses a cut-short image by itself.
 const BadFile BadFiles[] = {
     {"cut in the DOS header", Stand::Cut, 40, ""},
-    {"cut in the section table", Stand::Cut, 300, ""},
+    {"cut in the PE headers", Stand::Cut, 300, ""},
     {"cut in a section", Stand::Cut, 16000, ""},
     {"a folder", Stand::Folder, 0, "not a regular file"},
 };
@@ -94,7 +95,8 @@ void SetReaderVariable(const std::string& value) {
 void ExpectSaid(const DozeruResult& result, const std::string& prefix, const std::string& said) {
     const std::size_t at = result.output.find(prefix + said);
     ASSERT_NE(at, std::string::npos) << result.output;
-    EXPECT_NE(result.output.find_first_not_of("\n", at + prefix.size()), std::string::npos) << result.output;
+    ASSERT_LT(at + prefix.size(), result.output.size()) << result.output;
+    EXPECT_NE(result.output[at + prefix.size()], '\n') << result.output;
 }
 
 #ifdef _WIN32

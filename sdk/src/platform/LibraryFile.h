@@ -10,10 +10,11 @@ namespace dozeru::platform {
 
 // Empty when the file at `path` may be handed to the loader; otherwise what is wrong with it
 // (the path itself is left to the caller's text). The file is opened once and its headers are
-// read from that opening: it must be a regular file, and when it is a library of this system's
-// format, every part that its headers place in the file must lie within it (Linux: the ELF
-// header, the program header table and each loadable segment). A file of another format passes:
-// the loader refuses it with its own text.
+// read from that opening: it must be a regular file, and on Linux, when it is an ELF file of
+// this process's class and byte order, the ELF header, the program header table and each
+// loadable segment must lie within it. A file of another format passes: the loader refuses it
+// with its own text. Windows' loader checks an image's sections against the file by itself, so
+// there only the kind of file is checked.
 std::string LibraryFileProblem(const std::string& path);
 
 }  // namespace dozeru::platform
