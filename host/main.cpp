@@ -74,7 +74,8 @@ const char* const RunUsage =
     "  --for SECONDS    run for SECONDS, whatever the run statement says\n"
     "  --dozeru_input_reader=PATH\n"
     "                   the input-reader library (default: $DOZERU_INPUT_READER_SHARED_LIBRARY,\n"
-    "                   then the one in the package's folder)\n"
+    "                   then the one in the package's folder); a library named here or in the\n"
+    "                   variable that cannot be loaded keeps its components from starting\n"
     "  --quiet          no summary at the end\n"
     "\n"
     "Before the start, dozeru warns of inputs that nothing feeds and, under a plain run, of\n"
@@ -138,7 +139,7 @@ int List(int argc, char** argv) {
         }
     } catch (const dozeru::HostError& e) {
         ReportPackageFailure(e, packagePath.empty());
-        return 1;
+        return 2;
     }
     return 0;
 }
@@ -160,7 +161,9 @@ int Run(int argc, char** argv) {
             return 0;
         }
         if (argument.rfind(InputReaderOption, 0) == 0) {
-            DODO::SetInputReaderLibraryArgument(argument.substr(std::strlen(InputReaderOption)));
+            const std::string path = argument.substr(std::strlen(InputReaderOption));
+            if (path.empty()) return badArguments(std::string(InputReaderOption) + " needs a path");
+            DODO::SetInputReaderLibraryArgument(path);
         } else if (argument == "--package" || argument == "--for") {
             if (i + 1 == argc) return badArguments(argument + (argument == "--for" ? " needs a number of seconds" : " needs a path"));
             const std::string value = argv[++i];

@@ -30,26 +30,30 @@ std::shared_ptr<const InputReaderLibrary> InputReaderLibrary::Open(const std::ve
     failures.clear();
     for (const Place& place : places) {
         if (!failures.empty()) failures += "; ";
-        if (place.path.empty()) {
-            failures += place.name + ": " + place.withoutPath;
-            continue;
-        }
-        failures += place.name + " " + place.path + ": ";
-        std::string error;
-        platform::SharedLibrary library = platform::SharedLibrary::Open(place.path, error);
-        if (!library.IsOpen()) {
-            failures += error;
-            continue;
-        }
-        std::shared_ptr<InputReaderLibrary> loaded(new InputReaderLibrary(std::move(library), place.path));
-        std::string missing;
-        Resolve(loaded->m_library, "dodo_input_reader_new_Triggered_reader", loaded->newTriggeredReader, missing);
-        Resolve(loaded->m_library, "dodo_input_reader_get_policy", loaded->getPolicy, missing);
-        Resolve(loaded->m_library, "dodo_input_reader_read", loaded->read, missing);
-        Resolve(loaded->m_library, "dodo_input_reader_delete_reader", loaded->deleteReader, missing);
-        if (missing.empty()) return loaded;
-        failures += "it has no entry point " + missing;
+        // The first place that gives a path holds the library that the user named (or, with
+        // none named, the package's): no later place stands in for it.
+        if (!place.path.empty()) return Load(place, failures);
+        failures += place.name + ": " + place.withoutPath;
     }
+    return nullptr;
+}
+
+std::shared_ptr<const InputReaderLibrary> InputReaderLibrary::Load(const Place& place, std::string& failures) {
+    failures += place.name + " " + place.path + ": ";
+    std::string error;
+    platform::SharedLibrary library = platform::SharedLibrary::Open(place.path, error);
+    if (!library.IsOpen()) {
+        failures += error;
+        return nullptr;
+    }
+    std::shared_ptr<InputReaderLibrary> loaded(new InputReaderLibrary(std::move(library), place.path));
+    std::string missing;
+    Resolve(loaded->m_library, "dodo_input_reader_new_Triggered_reader", loaded->newTriggeredReader, missing);
+    Resolve(loaded->m_library, "dodo_input_reader_get_policy", loaded->getPolicy, missing);
+    Resolve(loaded->m_library, "dodo_input_reader_read", loaded->read, missing);
+    Resolve(loaded->m_library, "dodo_input_reader_delete_reader", loaded->deleteReader, missing);
+    if (missing.empty()) return loaded;
+    failures += "it has no entry point " + missing;
     return nullptr;
 }
 

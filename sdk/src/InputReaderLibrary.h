@@ -21,12 +21,14 @@ public:
         std::string withoutPath;    // why, when it gives none ("not given", "not set")
     };
 
-    // Opens the library at the first place whose path loads with every entry point. Null when
-    // none does; `failures` then names every place and why it failed.
+    // Opens the library at the first place that gives a path; a later place is looked at only
+    // when the earlier ones give none. Null when that library does not load with every entry
+    // point, or no place gives a path; `failures` then names each place looked at and why it
+    // failed.
     static std::shared_ptr<const InputReaderLibrary> Open(const std::vector<Place>& places, std::string& failures);
 
-    // The places in order: the host's argument, the environment variable, the package folder
-    // (empty: not known).
+    // The places in order: the host's argument, the environment variable (set and not empty),
+    // the package folder (empty: not known).
     static std::vector<Place> PlacesFor(const std::string& packageFolder);
 
     // The process-wide library: loaded from PlacesFor(packageFolder) on the first successful
@@ -49,6 +51,8 @@ public:
 private:
     InputReaderLibrary(platform::SharedLibrary library, std::string path)
         : m_library(std::move(library)), m_path(std::move(path)) {}
+    // The library at `place` with every entry point; null with the cause added to `failures`.
+    static std::shared_ptr<const InputReaderLibrary> Load(const Place& place, std::string& failures);
 
     platform::SharedLibrary m_library;
     std::string m_path;

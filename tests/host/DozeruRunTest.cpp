@@ -251,6 +251,7 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
         {{"--for", "1e300"}, "--for \"1e300\" is too large: at most 1000000000 seconds"},
         {{"--for"}, "--for needs a number of seconds"},
         {{"--package"}, "--package needs a path"},
+        {{"--dozeru_input_reader="}, "--dozeru_input_reader= needs a path"},
         {{"--fast"}, "unexpected argument \"--fast\""},
     };
     for (const auto& [arguments, fragment] : cases) {
@@ -275,7 +276,8 @@ TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
 }
 
 #ifndef _WIN32  // a copy of dozeru.exe alone does not start: its DLLs stay in the build
-// A copy of dozeru away from the build: the message names where it looked and how to go on.
+// A copy of dozeru away from the build: the message names where it looked and how to go on;
+// both commands end with the status of bad arguments.
 TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
     ScratchFolder folder;
     const std::string copy = folder / "bin/dozeru";
@@ -284,7 +286,7 @@ TEST(DozeruRunTest, ACopiedDozeruNamesWhereItLookedForThePackage) {
     const std::string diagram = folder.Write("a.diagram", "component d UnitDelay\nrun for 1\n");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"run", diagram}, {"list"}}) {
         const DozeruResult result = RunExecutable(copy, arguments);
-        EXPECT_NE(result.status, 0) << arguments[0];
+        EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_NE(result.output.find("cannot load package " + folder.Path() + "/package/libPellmora.so"), std::string::npos)
             << result.output;
         EXPECT_NE(result.output.find("--package PATH"), std::string::npos) << result.output;

@@ -32,7 +32,8 @@ public:
     std::string fakeLibrary;
 };
 
-TEST(InputReaderLocating, TheFirstPlaceThatHoldsACompleteLibraryIsTaken) {
+// Regression: a named library that could not be loaded was passed over for the next place.
+TEST(InputReaderLocating, TheFirstPlaceThatGivesAPathIsTheOnlyOneTried) {
     const Scratch scratch;
     const std::string real = DOZERU_INPUT_READER_PATH;
     const std::string realFolder = real.substr(0, real.find_last_of('/'));
@@ -46,20 +47,24 @@ TEST(InputReaderLocating, TheFirstPlaceThatHoldsACompleteLibraryIsTaken) {
     };
     const std::vector<Case> cases = {
         {"argument", {{"--dozeru_input_reader", real, ""}, {"VAR", "", "not set"}}, real, {}},
-        {"environment after a missing file",
-         {{"--dozeru_input_reader", scratch.folder + "/none.so", ""}, {"VAR", real, ""}},
-         real,
-         {"--dozeru_input_reader " + scratch.folder + "/none.so: ", "No such file"}},
+        {"environment", {{"--dozeru_input_reader", "", "not given"}, {"VAR", real, ""}}, real, {}},
         {"package folder", {{"--dozeru_input_reader", "", "not given"}, {"VAR", "", "not set"},
                             {"package folder", realFolder + "/libdozeru_input_reader.so", ""}},
          realFolder + "/libdozeru_input_reader.so", {}},
-        {"none works",
-         {{"--dozeru_input_reader", scratch.fakeLibrary, ""}, {"VAR", withoutRead, ""},
-          {"package folder", scratch.folder + "/libdozeru_input_reader.so", ""}},
+        {"missing argument file, environment given",
+         {{"--dozeru_input_reader", scratch.folder + "/none.so", ""}, {"VAR", real, ""}},
          "",
-         {"--dozeru_input_reader " + scratch.fakeLibrary + ": ", "; VAR " + withoutRead +
-          ": it has no entry point dodo_input_reader_read; ", "package folder " + scratch.folder +
-          "/libdozeru_input_reader.so: ", "No such file"}},
+         {"--dozeru_input_reader " + scratch.folder + "/none.so: ", "No such file"}},
+        {"environment not a library, package folder known",
+         {{"--dozeru_input_reader", "", "not given"}, {"VAR", scratch.fakeLibrary, ""},
+          {"package folder", realFolder + "/libdozeru_input_reader.so", ""}},
+         "",
+         {"--dozeru_input_reader: not given; VAR " + scratch.fakeLibrary + ": "}},
+        {"environment without an entry point",
+         {{"--dozeru_input_reader", "", "not given"}, {"VAR", withoutRead, ""},
+          {"package folder", realFolder + "/libdozeru_input_reader.so", ""}},
+         "",
+         {"--dozeru_input_reader: not given; VAR " + withoutRead + ": it has no entry point dodo_input_reader_read"}},
         {"none given", {{"--dozeru_input_reader", "", "not given"}, {"VAR", "", "not set"},
                         {"package folder", "", "not known"}},
          "", {"--dozeru_input_reader: not given; VAR: not set; package folder: not known"}},
@@ -111,8 +116,7 @@ TEST(InputReaderLoading, ABirthFailsWhenNoPlaceHoldsTheLibraryOrItsReaderHasNoPo
     const std::vector<Case> cases = {
         {"/nonexistent/libdozeru_input_reader.so",
          {"component reader: Input reader: cannot load the input reader library: ",
-          "--dozeru_input_reader /nonexistent/libdozeru_input_reader.so: ", "No such file",
-          "; DOZERU_INPUT_READER_SHARED_LIBRARY: not set; package folder ", "/libdozeru_input_reader.so: "}},
+          "--dozeru_input_reader /nonexistent/libdozeru_input_reader.so: ", "No such file"}},
         {INPUT_READER_WITHOUT_POLICY_PATH,
          {"component reader: Input reader: the library " INPUT_READER_WITHOUT_POLICY_PATH
           " gave no policy for its reader"}},

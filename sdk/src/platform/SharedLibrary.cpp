@@ -2,9 +2,16 @@
 
 #include <utility>
 
-// The parts common to both systems; Open, Symbol, Close and the path helpers are in the
+#include "platform/LibraryFile.h"
+
+// The parts common to both systems; Load, Symbol, Close and the path helpers are in the
 // system's own source.
 namespace dozeru::platform {
+
+SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
+    error = LibraryFileProblem(path);
+    return error.empty() ? Load(path, error) : SharedLibrary();
+}
 
 SharedLibrary::~SharedLibrary() { Close(); }
 

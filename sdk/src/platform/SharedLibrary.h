@@ -16,8 +16,10 @@ public:
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-    // Opens the library at path, resolving every symbol now. On failure the result is not
-    // open and error holds the system's own text of the cause.
+    // Opens the library at path, resolving every symbol now. A path without a folder is a file
+    // in the current folder, not a search of the system's library path. The file must pass
+    // LibraryFileProblem before the system's loader sees it. On failure the result is not open
+    // and error holds the cause: that check's text or the system's own.
     static SharedLibrary Open(const std::string& path, std::string& error);
 
     bool IsOpen() const { return m_handle != nullptr; }
@@ -28,6 +30,8 @@ public:
 
 private:
     explicit SharedLibrary(void* handle) : m_handle(handle) {}
+    // The system's loader on a file that passed the check.
+    static SharedLibrary Load(const std::string& path, std::string& error);
     void* m_handle = nullptr;
 };
 

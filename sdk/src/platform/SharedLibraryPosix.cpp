@@ -6,8 +6,11 @@
 
 namespace dozeru::platform {
 
-SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+SharedLibrary SharedLibrary::Load(const std::string& path, std::string& error) {
+    // dlopen searches the system's library path for a name without a slash: a bare name becomes
+    // the path of the file in the current folder, the one that was checked.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* text = dlerror();
         error = text ? text : "unknown error";

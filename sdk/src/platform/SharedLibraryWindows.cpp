@@ -8,10 +8,29 @@
 
 namespace dozeru::platform {
 
-SharedLibrary SharedLibrary::Open(const std::string& path, std::string& error) {
+namespace {
+
+// The full path of a file in the current folder; unchanged when the system cannot make it.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
+SharedLibrary SharedLibrary::Load(const std::string& path, std::string& error) {
+    // LoadLibraryEx searches the system's folders for a name without a folder (or drive): a bare
+    // name becomes the full path of the file in the current folder, the one that was checked.
+    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring file = wide.find_first_of(L"/\\:") == std::wstring::npos ? FullPath(wide) : wide;
     // The altered search order looks for the library's own imports (dozeru.dll, the MinGW
     // runtime) in the library's folder first, as the loader does for an executable.
-    HMODULE handle = LoadLibraryExW(WideFromUtf8(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (handle == nullptr) error = SystemErrorText(GetLastError());
     return SharedLibrary(reinterpret_cast<void*>(handle));
 }
