@@ -6,6 +6,8 @@
 // is read and written as planar too: plane c begins c·S·H bytes into the pixels (S: the row
 // stride), row y of a plane y·S bytes into it.
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "DODOIplImage.h"
@@ -50,18 +52,32 @@ std::int64_t modelBytes(const TModelIOInfo& io) {
   return std::int64_t{io.width} * io.element_size;
 }
 
+// a × b × c, or nothing when the product leaves the 64-bit range.
+std::optional<std::int64_t> checkedProduct(std::int64_t a, std::int64_t b, std::int64_t c) {
+  std::int64_t ab = 0, abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) return std::nullopt;
+  return abc;
+}
+
+std::string bytesText(const std::optional<std::int64_t>& bytes) {
+  return bytes ? sizeText(*bytes) : "more than " + sizeText(std::numeric_limits<std::int64_t>::max());
+}
+
 // Checks that an image of the header's shape fits both its pixel buffer and the model's image
-// port.
+// port. Channels, width and height are positive (hasPixels). The header comes from whichever
+// component wrote the image: byte counts beyond 64 bits and a negative row stride or buffer size
+// are refused like any other header that does not fit.
 void checkImageFits(const _IplImage& header, std::int64_t portBytes, const PortName& port) {
   const std::int64_t k = header.nChannels, w = header.width, h = header.height, s = header.widthStep;
-  const std::int64_t bufferBytes = k * s * h;
-  if (s < w || bufferBytes > header.imageSize || header.imageData == nullptr)
+  const std::optional<std::int64_t> bufferBytes = checkedProduct(k, s, h);
+  if (s < w || !bufferBytes || *bufferBytes > header.imageSize || header.imageData == nullptr)
     refuse(port.text() + ": a planar image of " + sizeText(k) + " channels x " + sizeText(h) + " rows x " + sizeText(s) +
-           " bytes per row (width " + sizeText(w) + ") needs " + sizeText(bufferBytes) +
+           " bytes per row (width " + sizeText(w) + ") needs " + bytesText(bufferBytes) +
            " bytes, its pixel buffer holds " + sizeText(header.imageData ? header.imageSize : 0));
-  if (k * w * h > portBytes)
+  const std::optional<std::int64_t> imageBytes = checkedProduct(k, w, h);
+  if (!imageBytes || *imageBytes > portBytes)
     refuse(port.text() + ": an image of " + sizeText(k) + " x " + sizeText(w) + " x " + sizeText(h) + " = " +
-           sizeText(k * w * h) + " bytes exceeds the model port's " + sizeText(portBytes) + " bytes");
+           bytesText(imageBytes) + " bytes exceeds the model port's " + sizeText(portBytes) + " bytes");
 }
 
 bool hasPixels(const _IplImage& header) { return header.nChannels > 0 && header.height > 0 && header.width > 0; }
