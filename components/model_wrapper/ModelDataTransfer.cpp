@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr std::int32_t kChannelSeqChars = 4;
+static_assert(sizeof(_IplImage::channelSeq) == kImageChannelSeqValues,
+              "the header's channel sequence is what its companion carries");
 
 [[noreturn]] void refuse(const std::string& text) {
   DODO::ReportError(text);
@@ -35,7 +36,7 @@ struct PortName {
 // A companion value into the model, when the port has that companion.
 template <class T>
 void companionToModel(const ModelInputInfo* io, TypeID_Value code, T value) {
-  if (io) io->convert(code, &value, io->data, 1);
+  if (io) io->convert(code, &value, io->data, kCompanionValues);
 }
 
 // A companion value from the model, or `fallback` when the port has no such companion.
@@ -43,7 +44,7 @@ template <class T>
 T companionFromModel(const ModelOutputInfo* io, TypeID_Value code, T fallback) {
   if (io == nullptr) return fallback;
   T value = 0;
-  io->convert(code, &value, io->data, 1);
+  io->convert(code, &value, io->data, kCompanionValues);
   return value;
 }
 
@@ -112,10 +113,10 @@ void dodo_GaussianNoiseGenerator::readInput(const DODO::InputElt<void>& element,
         for (std::int64_t y = 0; y < h; ++y)
           for (std::int64_t x = 0; x < w; ++x) model[c * w * h + x * h + y] = pixels[c * s * h + y * s + x];
     }
-    const std::int32_t imageSize[2] = {h, w};
-    info.image_size_io->convert(TypeID_Int32, imageSize, info.image_size_io->data, 2);
+    const std::int32_t imageSize[kImageSizeValues] = {h, w};
+    info.image_size_io->convert(TypeID_Int32, imageSize, info.image_size_io->data, kImageSizeValues);
     info.image_channel_seq_io->convert(TypeID_Int8, header.channelSeq, info.image_channel_seq_io->data,
-                                       kChannelSeqChars);
+                                       kImageChannelSeqValues);
   } else if (info.type_id == TypeID_Custom) {
     sizeValue = n / data.element_size;
     if (sizeValue < 0 || sizeValue > data.width)
@@ -207,10 +208,11 @@ void dodo_GaussianNoiseGenerator::allocOutputBuffers_deferred() {
   if (m_deferredBuffersAllocated) return;
   for (const auto& [output, info] : m_outputInfoByOutput) {
     if (info->type_id != TypeID_IplImage) continue;
-    std::int32_t imageSize[2] = {0, 0};  // height, width
-    info->image_size_io->convert(TypeID_Int32, imageSize, info->image_size_io->data, 2);
-    char channelSeq[kChannelSeqChars + 1] = {};
-    info->image_channel_seq_io->convert(TypeID_Int8, channelSeq, info->image_channel_seq_io->data, kChannelSeqChars);
+    std::int32_t imageSize[kImageSizeValues] = {0, 0};  // height, width
+    info->image_size_io->convert(TypeID_Int32, imageSize, info->image_size_io->data, kImageSizeValues);
+    char channelSeq[kImageChannelSeqValues + 1] = {};
+    info->image_channel_seq_io->convert(TypeID_Int8, channelSeq, info->image_channel_seq_io->data,
+                                        kImageChannelSeqValues);
     const std::int32_t height = imageSize[0], width = imageSize[1];
     Report("AllocOutputBuffer: " + info->name + " [width:" + sizeText(width) + "] [height:" + sizeText(height) +
                "] [channel_seq:" + channelSeq + "]",
