@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "DODOModule.h"
 #include "DODOReport.h"
@@ -70,6 +71,29 @@ bool typeIdOfSkType(std::int32_t skTypeId, TypeID_Value& typeId) {
     case SkType_Boolean: typeId = TypeID_Int32; return true;  // a boolean port is a 32-bit integer I/O
     case SkType_Custom: typeId = TypeID_Custom; return true;
     default: return false;
+  }
+}
+
+// The transfer converts a fixed number of values through each companion link
+// (ComponentIOInfo.h); a companion entry narrower than that would have it write (read) past the
+// entry's storage. A generated table is outside input, so it is checked, not trusted.
+template <class TModelIOInfo>
+void checkCompanionWidth(const TModelIOInfo* companion, std::int32_t values) {
+  if (companion == nullptr || companion->width >= values) return;
+  DODO::ReportError("Companion Port Too Narrow [port_name:" + companion->name + "] [width:" +
+                    std::to_string(companion->width) + "] [needed:" + std::to_string(values) + "]");
+  throw DODO::ErrorException;
+}
+
+// Only the links of the records that survived filtering: those are the ones the transfer uses.
+template <class TComponentIOInfo>
+void checkCompanionWidths(const std::vector<TComponentIOInfo>& componentIos) {
+  for (const TComponentIOInfo& io : componentIos) {
+    for (const auto* companion :
+         {io.size_io, io.ts_io, io.freq_io, io.qual_io, io.misc1_io, io.misc2_io, io.misc3_io})
+      checkCompanionWidth(companion, kCompanionValues);
+    checkCompanionWidth(io.image_size_io, kImageSizeValues);
+    checkCompanionWidth(io.image_channel_seq_io, kImageChannelSeqValues);
   }
 }
 
@@ -154,6 +178,7 @@ void dodo_GaussianNoiseGenerator::computeComponentIOs(const std::vector<TModelIO
     computeComponentIO(modelIo, *group);
   }
   filterComponentIOs(componentIos);
+  checkCompanionWidths(componentIos);
   std::sort(componentIos.begin(), componentIos.end(), [](const TComponentIOInfo& a, const TComponentIOInfo& b) {
     return a.data_io->port_index < b.data_io->port_index;
   });

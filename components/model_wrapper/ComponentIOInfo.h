@@ -15,6 +15,12 @@
 // `type_id` of a record that no data or image port has been linked into yet.
 constexpr TypeID_Value TypeID_Unset = 0;
 
+// Values the transfer converts through a companion link in one call; the companion's model entry
+// holds at least that many (`width`), which the derivation checks.
+constexpr std::int32_t kCompanionValues = 1;        // size, ts, freq, qual, misc1..misc3 links
+constexpr std::int32_t kImageSizeValues = 2;        // image_size_io: height, then width
+constexpr std::int32_t kImageChannelSeqValues = 4;  // image_channel_seq_io: the four characters
+
 struct ComponentInputInfo {
   std::string name;                   // instance name of the host input
   TypeID_Value type_id = TypeID_Unset;

@@ -6,6 +6,8 @@
 // is read and written as planar too: plane c begins c·S·H bytes into the pixels (S: the row
 // stride), row y of a plane y·S bytes into it.
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "DODOIplImage.h"
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr std::int32_t kChannelSeqChars = 4;
+static_assert(sizeof(_IplImage::channelSeq) == kImageChannelSeqValues,
+              "the header's channel sequence is what its companion carries");
 
 [[noreturn]] void refuse(const std::string& text) {
   DODO::ReportError(text);
@@ -33,7 +36,7 @@ struct PortName {
 // A companion value into the model, when the port has that companion.
 template <class T>
 void companionToModel(const ModelInputInfo* io, TypeID_Value code, T value) {
-  if (io) io->convert(code, &value, io->data, 1);
+  if (io) io->convert(code, &value, io->data, kCompanionValues);
 }
 
 // A companion value from the model, or `fallback` when the port has no such companion.
@@ -41,7 +44,7 @@ template <class T>
 T companionFromModel(const ModelOutputInfo* io, TypeID_Value code, T fallback) {
   if (io == nullptr) return fallback;
   T value = 0;
-  io->convert(code, &value, io->data, 1);
+  io->convert(code, &value, io->data, kCompanionValues);
   return value;
 }
 
@@ -50,18 +53,32 @@ std::int64_t modelBytes(const TModelIOInfo& io) {
   return std::int64_t{io.width} * io.element_size;
 }
 
+// a × b × c, or nothing when the product leaves the 64-bit range.
+std::optional<std::int64_t> checkedProduct(std::int64_t a, std::int64_t b, std::int64_t c) {
+  std::int64_t ab = 0, abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) return std::nullopt;
+  return abc;
+}
+
+std::string bytesText(const std::optional<std::int64_t>& bytes) {
+  return bytes ? sizeText(*bytes) : "more than " + sizeText(std::numeric_limits<std::int64_t>::max());
+}
+
 // Checks that an image of the header's shape fits both its pixel buffer and the model's image
-// port.
+// port. Channels, width and height are positive (hasPixels). The header comes from whichever
+// component wrote the image: byte counts beyond 64 bits and a negative row stride or buffer size
+// are refused like any other header that does not fit.
 void checkImageFits(const _IplImage& header, std::int64_t portBytes, const PortName& port) {
   const std::int64_t k = header.nChannels, w = header.width, h = header.height, s = header.widthStep;
-  const std::int64_t bufferBytes = k * s * h;
-  if (s < w || bufferBytes > header.imageSize || header.imageData == nullptr)
+  const std::optional<std::int64_t> bufferBytes = checkedProduct(k, s, h);
+  if (s < w || !bufferBytes || *bufferBytes > header.imageSize || header.imageData == nullptr)
     refuse(port.text() + ": a planar image of " + sizeText(k) + " channels x " + sizeText(h) + " rows x " + sizeText(s) +
-           " bytes per row (width " + sizeText(w) + ") needs " + sizeText(bufferBytes) +
+           " bytes per row (width " + sizeText(w) + ") needs " + bytesText(bufferBytes) +
            " bytes, its pixel buffer holds " + sizeText(header.imageData ? header.imageSize : 0));
-  if (k * w * h > portBytes)
+  const std::optional<std::int64_t> imageBytes = checkedProduct(k, w, h);
+  if (!imageBytes || *imageBytes > portBytes)
     refuse(port.text() + ": an image of " + sizeText(k) + " x " + sizeText(w) + " x " + sizeText(h) + " = " +
-           sizeText(k * w * h) + " bytes exceeds the model port's " + sizeText(portBytes) + " bytes");
+           bytesText(imageBytes) + " bytes exceeds the model port's " + sizeText(portBytes) + " bytes");
 }
 
 bool hasPixels(const _IplImage& header) { return header.nChannels > 0 && header.height > 0 && header.width > 0; }
@@ -96,10 +113,10 @@ void dodo_GaussianNoiseGenerator::readInput(const DODO::InputElt<void>& element,
         for (std::int64_t y = 0; y < h; ++y)
           for (std::int64_t x = 0; x < w; ++x) model[c * w * h + x * h + y] = pixels[c * s * h + y * s + x];
     }
-    const std::int32_t imageSize[2] = {h, w};
-    info.image_size_io->convert(TypeID_Int32, imageSize, info.image_size_io->data, 2);
+    const std::int32_t imageSize[kImageSizeValues] = {h, w};
+    info.image_size_io->convert(TypeID_Int32, imageSize, info.image_size_io->data, kImageSizeValues);
     info.image_channel_seq_io->convert(TypeID_Int8, header.channelSeq, info.image_channel_seq_io->data,
-                                       kChannelSeqChars);
+                                       kImageChannelSeqValues);
   } else if (info.type_id == TypeID_Custom) {
     sizeValue = n / data.element_size;
     if (sizeValue < 0 || sizeValue > data.width)
@@ -191,10 +208,11 @@ void dodo_GaussianNoiseGenerator::allocOutputBuffers_deferred() {
   if (m_deferredBuffersAllocated) return;
   for (const auto& [output, info] : m_outputInfoByOutput) {
     if (info->type_id != TypeID_IplImage) continue;
-    std::int32_t imageSize[2] = {0, 0};  // height, width
-    info->image_size_io->convert(TypeID_Int32, imageSize, info->image_size_io->data, 2);
-    char channelSeq[kChannelSeqChars + 1] = {};
-    info->image_channel_seq_io->convert(TypeID_Int8, channelSeq, info->image_channel_seq_io->data, kChannelSeqChars);
+    std::int32_t imageSize[kImageSizeValues] = {0, 0};  // height, width
+    info->image_size_io->convert(TypeID_Int32, imageSize, info->image_size_io->data, kImageSizeValues);
+    char channelSeq[kImageChannelSeqValues + 1] = {};
+    info->image_channel_seq_io->convert(TypeID_Int8, channelSeq, info->image_channel_seq_io->data,
+                                        kImageChannelSeqValues);
     const std::int32_t height = imageSize[0], width = imageSize[1];
     Report("AllocOutputBuffer: " + info->name + " [width:" + sizeText(width) + "] [height:" + sizeText(height) +
                "] [channel_seq:" + channelSeq + "]",

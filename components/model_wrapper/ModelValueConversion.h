@@ -14,7 +14,8 @@
 // that range, and NaN becomes 0 (plain casts of such values are undefined behaviour).
 //
 // The code is examined once per call; each case is a plain loop over contiguous arrays. No bound
-// is checked: the caller passes a count that fits both buffers. Reentrant, any thread.
+// is checked: the caller passes a count that fits both buffers; with a count of 0 neither buffer
+// is touched, and either may be null. Reentrant, any thread.
 //
 // Included by the wrapper's source files only: the functions live in their unnamed namespace,
 // and their failure text carries the signature the compiler gives them there.
@@ -93,7 +94,8 @@ TTo convertValue(TFrom value) {
 template <class TTo, class TFrom>
 void convertArray(const void* from, void* to, std::size_t count) {
   if constexpr (std::is_same_v<TTo, TFrom>) {
-    std::memcpy(to, from, count * sizeof(TTo));
+    // An empty buffer may be null, and memcpy wants valid pointers even for 0 bytes.
+    if (count != 0) std::memcpy(to, from, count * sizeof(TTo));
   } else {
     // Elements are read and written by value: host buffers carry no alignment promise.
     const unsigned char* source = static_cast<const unsigned char*>(from);

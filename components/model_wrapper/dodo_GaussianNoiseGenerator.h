@@ -66,7 +66,8 @@ class dodo_GaussianNoiseGenerator : public DODOComponent {
   template <class TComponentIOInfo>
   static void filterComponentIOs(std::vector<TComponentIOInfo>& componentIos);
   // Replaces `componentIos` with the records derived from `modelIos`, in ascending port index of
-  // their data ports. An empty model table is reported and the int -5 thrown.
+  // their data ports. An empty model table, or a companion of a derived record narrower than the
+  // values the transfer converts through it, is reported and the int -5 thrown.
   template <class TModelIOInfo, class TComponentIOInfo>
   static void computeComponentIOs(const std::vector<TModelIOInfo>& modelIos,
                                   std::vector<TComponentIOInfo>& componentIos);

@@ -14,6 +14,7 @@ struct Port {
   const char* name;
   int portIndex;
   int skTypeId;
+  int width = 1;
 };
 
 template <class TModelIOInfo>
@@ -23,7 +24,7 @@ std::vector<TModelIOInfo> modelTable(const std::vector<Port>& ports) {
     TModelIOInfo info{};
     info.name = port.name;
     info.port_index = port.portIndex;
-    info.width = 1;
+    info.width = port.width;
     info.sk_type_id = port.skTypeId;
     table.push_back(info);
   }
@@ -75,7 +76,8 @@ Derived derive(const std::vector<Port>& ports) {
   return derived;
 }
 
-// Columns: model ports (name, port index, sk_type_id), derived records in order, warnings in order.
+// Columns: model ports (name, port index, sk_type_id, width: 1 unless given), derived records in
+// order, warnings in order.
 struct DerivationCase {
   const char* what;
   std::vector<Port> ports;
@@ -106,16 +108,19 @@ const DerivationCase kDerivationCases[] = {
      {"A:1000 data=A"},
      {"No data connection found for I/O port []"}},
     {"image members, data first",
-     {{"Cam_IplImage", 0, 55}, {"Cam_IplImageSize", 1, 0}, {"Cam_IplImageChannelSeq", 2, -3}, {"Cam_IplImage_ts", 3, 0}},
+     {{"Cam_IplImage", 0, 55},
+      {"Cam_IplImageSize", 1, 0, 2},
+      {"Cam_IplImageChannelSeq", 2, -3, 4},
+      {"Cam_IplImage_ts", 3, 0}},
      {"Cam_IplImage:1011 data=Cam_IplImage ts=Cam_IplImage_ts imageSize=Cam_IplImageSize "
       "channelSeq=Cam_IplImageChannelSeq"},
      {}},
     {"image members, data last",
-     {{"Cam_IplImageChannelSeq", 2, 9}, {"Cam_IplImageSize", 1, 0}, {"Cam_IplImage", 0, 9}},
+     {{"Cam_IplImageChannelSeq", 2, 9, 4}, {"Cam_IplImageSize", 1, 0, 2}, {"Cam_IplImage", 0, 9}},
      {"Cam_IplImage:1011 data=Cam_IplImage imageSize=Cam_IplImageSize channelSeq=Cam_IplImageChannelSeq"},
      {}},
     {"image members, data between",
-     {{"Cam_IplImageSize", 1, 0}, {"Cam_IplImage", 0, 0}, {"Cam_IplImageChannelSeq", 2, 0}},
+     {{"Cam_IplImageSize", 1, 0, 2}, {"Cam_IplImage", 0, 0}, {"Cam_IplImageChannelSeq", 2, 0, 4}},
      {"Cam_IplImage:1011 data=Cam_IplImage imageSize=Cam_IplImageSize channelSeq=Cam_IplImageChannelSeq"},
      {}},
     {"an image without size and channel sequence",
@@ -202,6 +207,73 @@ TEST(ComponentIODerivation, UnsupportedModelTypesAndEmptyTablesFail) {
   }
   expectFailure<ModelInputInfo, ComponentInputInfo>({}, "modelIos is empty");
   expectFailure<ModelOutputInfo, ComponentOutputInfo>({}, "modelIos is empty");
+}
+
+// Every companion the transfer moves values through, each exactly as wide as it needs: one value
+// for the generic companions, height and width for the image size, four channel characters.
+const std::vector<Port> kCompanionsAtTheirWidths = {
+    {"X", 0, 0, 4},       {"X_size", 1, 0, 1},  {"X_ts", 2, 0, 1},
+    {"X_freq", 3, 0, 1},  {"X_qual", 4, 0, 1},  {"X_misc1", 5, 0, 1},
+    {"X_misc2", 6, 0, 1}, {"X_misc3", 7, 0, 1}, {"Cam_IplImage", 8, 3, 12},
+    {"Cam_IplImageSize", 9, 6, 2},
+    {"Cam_IplImageChannelSeq", 10, 2, 4},
+};
+
+template <class TModelIOInfo, class TComponentIOInfo>
+void expectCompanionsAccepted(const std::vector<Port>& ports, const std::vector<std::string>& warnings) {
+  const Derived derived = derive<TModelIOInfo, TComponentIOInfo>(ports);
+  EXPECT_EQ(derived.records,
+            (std::vector<std::string>{"X:1000 data=X size=X_size ts=X_ts freq=X_freq qual=X_qual misc1=X_misc1 "
+                                      "misc2=X_misc2 misc3=X_misc3",
+                                      "Cam_IplImage:1011 data=Cam_IplImage imageSize=Cam_IplImageSize "
+                                      "channelSeq=Cam_IplImageChannelSeq"}));
+  EXPECT_EQ(derived.warnings, warnings);
+}
+
+TEST(ComponentIODerivation, CompanionsAsWideAsTheTransferNeedsAreAccepted) {
+  for (int extraWidth : {0, 3}) {
+    std::vector<Port> ports = kCompanionsAtTheirWidths;
+    for (Port& port : ports) port.width += extraWidth;
+    expectCompanionsAccepted<ModelInputInfo, ComponentInputInfo>(ports, {});
+    expectCompanionsAccepted<ModelOutputInfo, ComponentOutputInfo>(ports, {});
+  }
+  // A companion that joins no surviving record takes part in no transfer: dropped with its group.
+  std::vector<Port> unused = kCompanionsAtTheirWidths;
+  unused.push_back({"Y_ts", 11, 0, 0});
+  const std::vector<std::string> dropped = {"No data connection found for I/O port [Y]"};
+  expectCompanionsAccepted<ModelInputInfo, ComponentInputInfo>(unused, dropped);
+  expectCompanionsAccepted<ModelOutputInfo, ComponentOutputInfo>(unused, dropped);
+}
+
+// A companion narrower than the values the transfer moves through it would let the transfer
+// write (read) past the model's storage. Columns: the companion, its width, the report.
+struct NarrowCompanion {
+  const char* name;
+  int width;
+  const char* report;
+};
+
+const NarrowCompanion kNarrowCompanions[] = {
+    {"X_size", 0, "Companion Port Too Narrow [port_name:X_size] [width:0] [needed:1]"},
+    {"X_ts", -1, "Companion Port Too Narrow [port_name:X_ts] [width:-1] [needed:1]"},
+    {"X_freq", 0, "Companion Port Too Narrow [port_name:X_freq] [width:0] [needed:1]"},
+    {"X_qual", 0, "Companion Port Too Narrow [port_name:X_qual] [width:0] [needed:1]"},
+    {"X_misc1", 0, "Companion Port Too Narrow [port_name:X_misc1] [width:0] [needed:1]"},
+    {"X_misc2", 0, "Companion Port Too Narrow [port_name:X_misc2] [width:0] [needed:1]"},
+    {"X_misc3", 0, "Companion Port Too Narrow [port_name:X_misc3] [width:0] [needed:1]"},
+    {"Cam_IplImageSize", 1, "Companion Port Too Narrow [port_name:Cam_IplImageSize] [width:1] [needed:2]"},
+    {"Cam_IplImageChannelSeq", 3,
+     "Companion Port Too Narrow [port_name:Cam_IplImageChannelSeq] [width:3] [needed:4]"},
+};
+
+TEST(ComponentIODerivation, CompanionsNarrowerThanTheTransferNeedsAreRefused) {
+  for (const NarrowCompanion& row : kNarrowCompanions) {
+    std::vector<Port> ports = kCompanionsAtTheirWidths;
+    for (Port& port : ports)
+      if (std::string(port.name) == row.name) port.width = row.width;
+    expectFailure<ModelInputInfo, ComponentInputInfo>(ports, row.report);
+    expectFailure<ModelOutputInfo, ComponentOutputInfo>(ports, row.report);
+  }
 }
 
 }  // namespace

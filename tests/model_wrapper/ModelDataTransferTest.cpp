@@ -216,6 +216,52 @@ TEST_F(ModelDataTransfer, InputsThatDoNotFitTheirPortsAreRefusedUntouched) {
   for (unsigned char byte : storage.image) EXPECT_EQ(byte, 0);
 }
 
+// Image headers from the writing component that must be refused before any pixel moves, on
+// input and output: 2^21 channels of 2^22 rows of 2^21 bytes, whose byte counts (2^64) wrapped to
+// 0 in 64 bits and let the copy run far outside both buffers; and a negative row stride.
+// Columns: what (also the output's name), channels, width, height, row stride, fragments of the
+// report (the pixel buffer holds the 24 bytes of a grey 2 x 3 image).
+struct CraftedHeader {
+  const char* what;
+  int channels, width, height, widthStep;
+  std::vector<std::string> fragments;
+};
+
+void shape(_IplImage& header, const CraftedHeader& row) {
+  header.nChannels = row.channels;
+  header.width = row.width;
+  header.height = row.height;
+  header.widthStep = row.widthStep;
+}
+
+TEST_F(ModelDataTransfer, ImageHeadersWithOverflowingOrNegativeSizesAreRefusedBeforeAnyPixelMoves) {
+  const CraftedHeader headers[] = {
+      {"ProductsOverflow", 1 << 21, 1 << 21, 1 << 22, 1 << 21,
+       {"2097152 channels x 4194304 rows x 2097152 bytes per row", "needs more than 9223372036854775807 bytes",
+        "holds 24"}},
+      {"NegativeRowStride", 1, 2, 3, -8, {"1 channels x 3 rows x -8 bytes per row", "holds 24"}},
+  };
+  for (const CraftedHeader& row : headers) {
+    SCOPED_TRACE(row.what);
+    const _IplImage grey = greyImage();
+    DODOIOElt& e = element(DODO::TypeIplImage, 1, &grey);
+    shape(*DODO::GetIOElementPointer<_IplImage>(&e, 0, true), row);
+    std::vector<std::string> fragments = row.fragments;
+    fragments.push_back("Input [Cam_IplImage]");
+    expectRefused([&] { wrapper.readInput(DODO::InputElt<void>(nullptr, &e), find(inputs, "Cam_IplImage")); },
+                  fragments);
+    for (unsigned char byte : storage.image) EXPECT_EQ(byte, 0);
+    EXPECT_EQ(storage.imageSize[0], 0);
+
+    _IplImage crafted = grey;
+    shape(crafted, row);
+    DODOOutput& image = wrapper.NewOutput("o_iplimage", row.what);
+    image.AllocOutputBufferIplImage(crafted, false);
+    fragments.back() = "Output [Cam_IplImage]";
+    expectRefused([&] { writeTo(image, find(outputs, "Cam_IplImage")); }, fragments);
+  }
+}
+
 TEST_F(ModelDataTransfer, AVectorOutputTakesItsSizeAndMetadataFromTheCompanions) {
   DODOOutput& output = wrapper.NewOutput("o_float64", "X");
   output.AllocOutputBuffer(4, true);

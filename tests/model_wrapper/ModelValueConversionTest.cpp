@@ -130,6 +130,9 @@ TEST(ModelValueConversion, CountZeroTouchesAndReportsNothing) {
       const Bytes output = convert(direction, code, bytesOf<double>({1.0}), 0, 0);
       for (unsigned char byte : output) ASSERT_EQ(byte, kUntouched) << "code " << code;
     }
+    // An empty buffer may be null (an element without items): nothing may be handed to memcpy.
+    copyData<double>(code, static_cast<const void*>(nullptr), static_cast<double*>(nullptr), 0);
+    copyData<double>(code, static_cast<const double*>(nullptr), static_cast<void*>(nullptr), 0);
   }
   EXPECT_TRUE(log.Entries().empty());
 }
