@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,23 @@ void checkCompanionWidths(const std::vector<TComponentIOInfo>& componentIos) {
   }
 }
 
+// The transfer counts a custom-type port's records as a reading's bytes divided by element_size,
+// and sizes its output buffer and elements as width x element_size bytes in signed 32-bit counts:
+// records of fewer than one byte, a negative width or a product beyond 2^31-1 bytes would have it
+// divide by zero or allocate a buffer smaller than the records it writes.
+template <class TComponentIOInfo>
+void checkCustomSizes(const std::vector<TComponentIOInfo>& componentIos) {
+  for (const TComponentIOInfo& io : componentIos) {
+    if (io.type_id != TypeID_Custom) continue;
+    const auto& data = *io.data_io;
+    const std::int64_t bytes = std::int64_t{data.width} * data.element_size;
+    if (data.element_size >= 1 && data.width >= 0 && bytes <= std::numeric_limits<std::int32_t>::max()) continue;
+    DODO::ReportError("Custom Port Size Out Of Range [port_name:" + data.name + "] [width:" +
+                      std::to_string(data.width) + "] [element_size:" + std::to_string(data.element_size) + "]");
+    throw DODO::ErrorException;
+  }
+}
+
 }  // namespace
 
 template <class TModelIOInfo, class TComponentIOInfo>
@@ -179,6 +197,7 @@ void dodo_GaussianNoiseGenerator::computeComponentIOs(const std::vector<TModelIO
   }
   filterComponentIOs(componentIos);
   checkCompanionWidths(componentIos);
+  checkCustomSizes(componentIos);
   std::sort(componentIos.begin(), componentIos.end(), [](const TComponentIOInfo& a, const TComponentIOInfo& b) {
     return a.data_io->port_index < b.data_io->port_index;
   });

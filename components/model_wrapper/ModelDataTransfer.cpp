@@ -118,7 +118,7 @@ void dodo_GaussianNoiseGenerator::readInput(const DODO::InputElt<void>& element,
     info.image_channel_seq_io->convert(TypeID_Int8, header.channelSeq, info.image_channel_seq_io->data,
                                        kImageChannelSeqValues);
   } else if (info.type_id == TypeID_Custom) {
-    sizeValue = n / data.element_size;
+    sizeValue = n / data.element_size;  // at least 1: the derivation refuses smaller records
     if (sizeValue < 0 || sizeValue > data.width)
       refuse(port.text() + ": " + sizeText(sizeValue) + " records of " + sizeText(data.element_size) +
              " bytes exceed the model port's width of " + sizeText(data.width));
@@ -193,7 +193,7 @@ void dodo_GaussianNoiseGenerator::allocOutputBuffers_birth() {
     } else if (info.type_id == TypeID_IplImage) {
       Report(head + "deferred", DODO::ReportInformation);
     } else if (info.type_id == TypeID_Custom) {
-      const std::int32_t bytes = w * s;
+      const std::int32_t bytes = w * s;  // fits: the derivation refuses custom ports above 2^31-1 bytes
       Report(head + sizeText(w) + " elements x " + sizeText(s) + " bytes per element = " + sizeText(bytes) + " bytes",
              DODO::ReportInformation);
       output->AllocOutputBuffer(bytes, true);

@@ -66,8 +66,10 @@ class dodo_GaussianNoiseGenerator : public DODOComponent {
   template <class TComponentIOInfo>
   static void filterComponentIOs(std::vector<TComponentIOInfo>& componentIos);
   // Replaces `componentIos` with the records derived from `modelIos`, in ascending port index of
-  // their data ports. An empty model table, or a companion of a derived record narrower than the
-  // values the transfer converts through it, is reported and the int -5 thrown.
+  // their data ports. An empty model table, a companion of a derived record narrower than the
+  // values the transfer converts through it, or a derived custom-type record whose data port has
+  // an element_size below 1, a negative width or more than 2^31-1 bytes, is reported and the
+  // int -5 thrown.
   template <class TModelIOInfo, class TComponentIOInfo>
   static void computeComponentIOs(const std::vector<TModelIOInfo>& modelIos,
                                   std::vector<TComponentIOInfo>& componentIos);

@@ -15,6 +15,7 @@ struct Port {
   int portIndex;
   int skTypeId;
   int width = 1;
+  int elementSize = 1;
 };
 
 template <class TModelIOInfo>
@@ -26,6 +27,7 @@ std::vector<TModelIOInfo> modelTable(const std::vector<Port>& ports) {
     info.port_index = port.portIndex;
     info.width = port.width;
     info.sk_type_id = port.skTypeId;
+    info.element_size = port.elementSize;
     table.push_back(info);
   }
   return table;
@@ -76,8 +78,8 @@ Derived derive(const std::vector<Port>& ports) {
   return derived;
 }
 
-// Columns: model ports (name, port index, sk_type_id, width: 1 unless given), derived records in
-// order, warnings in order.
+// Columns: model ports (name, port index, sk_type_id, width and element_size: 1 unless given),
+// derived records in order, warnings in order.
 struct DerivationCase {
   const char* what;
   std::vector<Port> ports;
@@ -273,6 +275,47 @@ TEST(ComponentIODerivation, CompanionsNarrowerThanTheTransferNeedsAreRefused) {
       if (std::string(port.name) == row.name) port.width = row.width;
     expectFailure<ModelInputInfo, ComponentInputInfo>(ports, row.report);
     expectFailure<ModelOutputInfo, ComponentOutputInfo>(ports, row.report);
+  }
+}
+
+// A custom-type data port whose sizes the transfer cannot use: the input's record count divides by
+// element_size (0 raised SIGFPE), and the output buffer's width x element_size bytes were counted
+// in 32 bits (65536 x 65536 wrapped to 0 and the transfer wrote its records past the buffer).
+// Columns: width, element_size, the report.
+struct CustomSizeOutOfRange {
+  int width;
+  int elementSize;
+  const char* report;
+};
+
+const CustomSizeOutOfRange kCustomSizesOutOfRange[] = {
+    {2, 0, "Custom Port Size Out Of Range [port_name:R] [width:2] [element_size:0]"},
+    {2, -1, "Custom Port Size Out Of Range [port_name:R] [width:2] [element_size:-1]"},
+    {65536, 32768, "Custom Port Size Out Of Range [port_name:R] [width:65536] [element_size:32768]"},
+    {65536, 65536, "Custom Port Size Out Of Range [port_name:R] [width:65536] [element_size:65536]"},
+    {-1, 4, "Custom Port Size Out Of Range [port_name:R] [width:-1] [element_size:4]"},
+};
+
+TEST(ComponentIODerivation, CustomPortsWhoseSizesTheTransferCannotCountAreRefused) {
+  for (const CustomSizeOutOfRange& row : kCustomSizesOutOfRange) {
+    const std::vector<Port> ports = {{"A", 0, SkType_Double}, {"R", 1, SkType_Custom, row.width, row.elementSize}};
+    expectFailure<ModelInputInfo, ComponentInputInfo>(ports, row.report);
+    expectFailure<ModelOutputInfo, ComponentOutputInfo>(ports, row.report);
+  }
+}
+
+// Custom-type ports of exactly 2^31-1 bytes (a prime: one record of that size, or that many
+// one-byte records) and of no record at all; nothing is allocated. Numeric ports are not sized
+// here: one of negative width gets no buffer from the host and the transfer refuses every reading
+// of it.
+TEST(ComponentIODerivation, CustomPortsUpToTheLargestByteCountAreAccepted) {
+  constexpr int kMaxBytes = 2147483647;
+  const int sizes[][2] = {{1, kMaxBytes}, {kMaxBytes, 1}, {0, 4}};  // width, element_size
+  for (const auto& size : sizes) {
+    const std::vector<Port> ports = {{"R", 0, SkType_Custom, size[0], size[1]}, {"X", 1, SkType_Double, -1, 0}};
+    const std::vector<std::string> records = {"R:2000 data=R", "X:1000 data=X"};
+    EXPECT_EQ((derive<ModelInputInfo, ComponentInputInfo>(ports).records), records) << size[0] << " x " << size[1];
+    EXPECT_EQ((derive<ModelOutputInfo, ComponentOutputInfo>(ports).records), records) << size[0] << " x " << size[1];
   }
 }
 

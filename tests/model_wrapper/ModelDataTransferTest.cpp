@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -316,6 +317,63 @@ TEST_F(ModelDataTransfer, OutputsThatDoNotFitTheirPortsAreRefused) {
   image.AllocOutputBufferIplImage(greyImage(4, 4), false);
   expectRefused([&] { writeTo(image, find(outputs, "Cam_IplImage")); },
                 {"Output [Cam_IplImage]", "16 bytes", "model port's 12 bytes"});
+}
+
+// Records of 64 KiB, wide enough that 65537 of them overflow a 32-bit byte count.
+constexpr std::int32_t kWideRecordBytes = 65536;
+unsigned char wideRecords[2 * kWideRecordBytes];
+void modelToWideRecords(TypeID_Value, void* element, const void* model, std::size_t count) {
+  std::memcpy(element, model, count * kWideRecordBytes);
+}
+
+// Custom-type tables whose sizes the transfer cannot count, run through the transfer as far as
+// they get. Accepted, the first raised SIGFPE dividing a reading's 4 bytes by records of 0 bytes,
+// and the second got 65537 x 65536 bytes counted in 32 bits (65536) for its buffer and had 2
+// records (131072 bytes) written into it; now no wrapper is made from them.
+// Columns: what (also the instance name), model tables, transfer, report.
+struct UncountableCustomPort {
+  const char* what;
+  pellmora::test::SyntheticModel model;
+  std::function<void(WrapperUnderTest&)> transfer;
+  const char* report;
+};
+
+TEST_F(ModelDataTransfer, CustomPortsTheTransferCannotCountRefuseTheWrapperBeforeAnyTransfer) {
+  // Ports R whose type word picks the host's uint8 rows; the output's size comes from R_size.
+  ModelInputInfo zeroBytes = inputPorts[11];
+  zeroBytes.type_name = "uint8";
+  zeroBytes.element_size = 0;
+  ModelOutputInfo wide = outputPorts[11];
+  wide.type_name = "uint8";
+  wide.width = 65537;
+  wide.element_size = kWideRecordBytes;
+  wide.data = wideRecords;
+  wide.convert = &modelToWideRecords;
+  storage.recordCount = 2;
+  DODOIOElt& fourBytes = element(DODO::TypeUnsignedInteger8, 4);
+  const UncountableCustomPort rows[] = {
+      {"ZeroByteRecords",
+       {{zeroBytes}, {outputPorts[0]}, {}},
+       [&](WrapperUnderTest& w) { w.readInput(DODO::InputElt<void>(nullptr, &fourBytes), w.m_componentInputs[0]); },
+       "Custom Port Size Out Of Range [port_name:R] [width:2] [element_size:0]"},
+      {"ByteCountBeyond32Bits",
+       {{inputPorts[0]}, {wide, outputPorts[12]}, {}},
+       [&](WrapperUnderTest& w) {
+         w.allocOutputBuffers_birth();
+         writeTo(*w.m_outputs[0], w.m_componentOutputs[0]);
+       },
+       "Custom Port Size Out Of Range [port_name:R] [width:65537] [element_size:65536]"},
+  };
+  for (const UncountableCustomPort& row : rows) {
+    log.Clear();
+    try {
+      row.transfer(WrapperUnderTest::Add(engine, row.what, row.model));
+      ADD_FAILURE() << row.what << ": accepted";
+    } catch (const dozeru::HostError& refused) {
+      EXPECT_EQ(refused.what(), "model GaussianNoiseGenerator refused to instantiate \"" + std::string(row.what) + '"');
+    }
+    EXPECT_EQ(log.Texts(DODO::ReportErrorLevel), std::vector<std::string>{row.report}) << row.what;
+  }
 }
 
 }  // namespace
