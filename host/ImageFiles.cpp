@@ -132,6 +132,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     file.close();
     if (!file) {
         error = WriteFailure(path);
+        std::remove(path.c_str());  // a cut image, without a row: it does not stay behind
         return false;
     }
     const std::size_t slash = path.find_last_of(PathSeparators);

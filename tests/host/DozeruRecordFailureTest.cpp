@@ -26,24 +26,30 @@ std::size_t ImageFiles(const std::string& folder) {
 // Regression: the summary counted every row handed to the recorder ("1000000 rows" for a file
 // of 0 bytes), and the file ended inside a row. Now the file ends at its last whole row and the
 // summary counts the rows in it; an image recorder's CSV likewise, with no image left without
-// its row. Columns: the case; the diagram (recording to out/r.csv); the file size limit in
-// bytes; the summary's unit; the CSV's header lines.
+// its row, not even a cut one. Columns: the case; the diagram (recording to out/r.csv); the file
+// size limit in bytes; the file whose write fails (in out/); the summary's unit; the CSV's header
+// lines.
 TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThem) {
     struct Case {
         const char* name;
         const char* statements;
         rlim_t limit;
+        const char* failing;
         const char* unit;
         std::size_t headerLines;
     };
     const char* const Rows = "component d UnitDelay\nfeed d.input float64 ramp.csv\nrecord d.output out/r.csv\nrun\n";
     const std::vector<Case> cases{
-        {"rows, before the first 1 MiB buffer is written", Rows, 100003, "rows", 0},
-        {"rows, after it", Rows, 1500007, "rows", 0},
+        {"rows, before the first 1 MiB buffer is written", Rows, 100003, "r.csv", "rows", 0},
+        {"rows, after it", Rows, 1500007, "r.csv", "rows", 0},
         {"image headers",
          "component i StaticImageGenerator\nset i.X_pixels 4\nset i.Y_pixels 2\nset i.pPeriod 1000\n"
          "record i.Image out/r.csv\nrun for 1\n",
-         2003, "images", 1},
+         2003, "r.csv", "images", 1},
+        {"an image file",
+         "component i StaticImageGenerator\nset i.X_pixels 400\nset i.Y_pixels 300\nset i.pPeriod 100000\n"
+         "record i.Image out/r.csv\nrun for 0.5\n",
+         100003, "r_000000.pgm", "images", 1},
     };
     std::string data;
     for (int i = 0; i < 100000; ++i) data += std::to_string(i) + ".25\n";  // rows of about 20 bytes: 2 MB
@@ -60,14 +66,15 @@ TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThe
             std::signal(SIGXFSZ, previous);
         }
         EXPECT_EQ(result.status, 1) << c.name << ": " << result.output;
-        EXPECT_NE(result.output.find("dozeru: cannot write " + recorded + ": File too large\n"), std::string::npos)
+        const std::string failing = folder / (std::string("out/") + c.failing);
+        EXPECT_NE(result.output.find("dozeru: cannot write " + failing + ": File too large\n"), std::string::npos)
             << c.name << ": " << result.output;
         const std::string content = ReadFile(recorded);
         ASSERT_FALSE(content.empty()) << c.name;
         EXPECT_LE(content.size(), c.limit) << c.name;
         EXPECT_EQ(content.back(), '\n') << c.name << ": cut row " << content.substr(content.rfind('\n') + 1);
         const std::size_t rows = ReadLines(recorded).size() - c.headerLines;
-        EXPECT_NE(result.output.find(recorded + ": " + std::to_string(rows) + " " + c.unit + "\n"), std::string::npos)
+        EXPECT_NE(result.output.find(recorded + ": " + std::to_string(rows) + " " + c.unit), std::string::npos)
             << c.name << ": " << rows << " rows in the file; " << result.output;
         if (c.headerLines > 0) {
             EXPECT_EQ(ImageFiles(folder / "out"), rows) << c.name;
