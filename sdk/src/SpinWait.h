@@ -3,7 +3,7 @@
 // call on either side. First only the processor's pause hint between looks: on a machine with
 // free cores the other thread is running and the hand-off arrives within microseconds. Then
 // looks between yields: when more threads are runnable than there are cores, the thread waited
-// for may need this very core.
+// for may need this very core; but not while yields come back late (another process is busy).
 
 #include <immintrin.h>
 
@@ -25,14 +25,31 @@ bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
     }
 }
 
-// Polls `done` between yields until it holds (true) or `budget` has passed (false).
-template <class Done>
-bool YieldUntil(Done done, std::chrono::nanoseconds budget) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
+// A yield that comes back later than the whole yield budget gave the core to a thread that kept
+// it for a time slice (another process, or more runnable threads than cores): the hand-off the
+// waiter polls for may wait out such a slice while the waiter stays runnable, where a sleeper is
+// woken at once. The waiting thread then skips its yields for a stretch, then tries them again
+// (the load may have gone). Per thread: each learns from its own yields, and a late yield on one
+// thread leaves the others, which may have cores of their own, polling.
+inline thread_local std::chrono::steady_clock::time_point t_yieldAgainAt{};
+
+// Polls `done` between calls of `yield` until it holds (true) or `budget` has passed (false);
+// false at once within a yieldless stretch, which a late yield starts.
+template <class Done, class Yield>
+bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::chrono::nanoseconds yieldlessStretch) {
+    auto now = std::chrono::steady_clock::now();
+    if (now < t_yieldAgainAt) return false;
+    const auto deadline = now + budget;
     for (;;) {
         if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::yield();
+        if (now >= deadline) return false;
+        yield();
+        const auto yielded = now;
+        now = std::chrono::steady_clock::now();
+        if (now - yielded > budget) {
+            t_yieldAgainAt = now + yieldlessStretch;
+            return done();
+        }
     }
 }
 
@@ -44,11 +61,15 @@ bool YieldUntil(Done done, std::chrono::nanoseconds budget) {
 // cores: 12 % faster with 1 us than with 3 us).
 constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1);
 constexpr std::chrono::nanoseconds YieldPollBudget = std::chrono::microseconds(50);
+// Long beside the slice a late yield costs (a few ms), short enough that a machine whose load
+// has gone gets the yields back soon.
+constexpr std::chrono::nanoseconds YieldlessStretch = std::chrono::milliseconds(100);
 
 // Polls `done` with pauses, then between yields, within those budgets: whether it held.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
-    return SpinUntil(done, PausePollBudget) || YieldUntil(done, YieldPollBudget);
+    return SpinUntil(done, PausePollBudget) ||
+           YieldUntil(done, [] { std::this_thread::yield(); }, YieldPollBudget, YieldlessStretch);
 }
 
 }  // namespace dozeru::detail
