@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,16 +30,24 @@ bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
 // it for a time slice (another process, or more runnable threads than cores): the hand-off the
 // waiter polls for may wait out such a slice while the waiter stays runnable, where a sleeper is
 // woken at once. The waiting thread then skips its yields for a stretch, then tries them again
-// (the load may have gone). Per thread: each learns from its own yields, and a late yield on one
-// thread leaves the others, which may have cores of their own, polling.
-inline thread_local std::chrono::steady_clock::time_point t_yieldAgainAt{};
+// (the load may have gone); each late yield in a row doubles the stretch, a prompt one ends the
+// series. Per thread: each learns from its own yields, and a late yield on one thread leaves the
+// others, which may have cores of their own, polling.
+struct YieldVerdict {
+    std::chrono::steady_clock::time_point yieldAgainAt{};
+    std::chrono::nanoseconds stretch{};  // the last stretch; none since a prompt yield
+};
+inline thread_local YieldVerdict t_yieldVerdict;
 
 // Polls `done` between calls of `yield` until it holds (true) or `budget` has passed (false);
-// false at once within a yieldless stretch, which a late yield starts.
+// false at once within a yieldless stretch, which a late yield starts (`firstStretch`, doubled
+// after each late yield in a row up to `longestStretch`).
 template <class Done, class Yield>
-bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::chrono::nanoseconds yieldlessStretch) {
+bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::chrono::nanoseconds firstStretch,
+                std::chrono::nanoseconds longestStretch) {
+    YieldVerdict& verdict = t_yieldVerdict;
     auto now = std::chrono::steady_clock::now();
-    if (now < t_yieldAgainAt) return false;
+    if (now < verdict.yieldAgainAt) return false;
     const auto deadline = now + budget;
     for (;;) {
         if (done()) return true;
@@ -46,10 +55,13 @@ bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::ch
         yield();
         const auto yielded = now;
         now = std::chrono::steady_clock::now();
-        if (now - yielded > budget) {
-            t_yieldAgainAt = now + yieldlessStretch;
-            return done();
+        if (now - yielded <= budget) {
+            verdict.stretch = {};
+            continue;
         }
+        verdict.stretch = std::clamp(2 * verdict.stretch, firstStretch, longestStretch);
+        verdict.yieldAgainAt = now + verdict.stretch;
+        return done();
     }
 }
 
@@ -61,15 +73,18 @@ bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::ch
 // cores: 12 % faster with 1 us than with 3 us).
 constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1);
 constexpr std::chrono::nanoseconds YieldPollBudget = std::chrono::microseconds(50);
-// Long beside the slice a late yield costs (a few ms), short enough that a machine whose load
-// has gone gets the yields back soon.
-constexpr std::chrono::nanoseconds YieldlessStretch = std::chrono::milliseconds(100);
+// The first stretch without yields is long beside the slice a late yield costs (a few ms), and
+// short enough that a machine whose load has gone gets the yields back soon; under lasting load
+// the stretches grow to the longest, where the late yields that look again cost little.
+constexpr std::chrono::nanoseconds FirstYieldlessStretch = std::chrono::milliseconds(100);
+constexpr std::chrono::nanoseconds LongestYieldlessStretch = std::chrono::milliseconds(1600);
 
 // Polls `done` with pauses, then between yields, within those budgets: whether it held.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
     return SpinUntil(done, PausePollBudget) ||
-           YieldUntil(done, [] { std::this_thread::yield(); }, YieldPollBudget, YieldlessStretch);
+           YieldUntil(done, [] { std::this_thread::yield(); }, YieldPollBudget, FirstYieldlessStretch,
+                      LongestYieldlessStretch);
 }
 
 }  // namespace dozeru::detail

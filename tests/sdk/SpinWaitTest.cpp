@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "SpinWait.h"
 
@@ -13,36 +15,50 @@ namespace {
 using namespace std::chrono_literals;
 using dozeru::detail::YieldUntil;
 
-// The budget is far beyond a preemption of the test's own thread: only the scripted yields are late.
+// The budget is far beyond a preemption of the test's own thread: only the scripted yields are
+// late. The pauses between waits outlast a first stretch and fall well within a doubled one.
 constexpr std::chrono::nanoseconds Budget = 100ms;
-constexpr std::chrono::milliseconds LateYield = 150ms;
+constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, FirstStretch = 400ms, Pause = 500ms;
 
-// Columns: how long each yield takes, the yieldless stretch a late one starts, the pause between
-// two waits, and whether the second wait still looks between yields. Each case on a thread of its
-// own: the verdict is the thread's.
-TEST(YieldUntil, SkipsItsYieldsForAStretchAfterALateYield) {
-    struct Case {
-        const char* what;
-        std::chrono::milliseconds yieldTakes, stretch, pause;
-        bool secondWaitLooks;
-    };
-    for (const Case& c : {Case{"prompt yields", 0ms, 1h, 0ms, true}, Case{"a late yield", LateYield, 1h, 0ms, false},
-                          Case{"a late yield, the stretch over", LateYield, 10ms, 20ms, true}}) {
-        SCOPED_TRACE(c.what);
-        std::thread([&c] {
-            int looks = 0;
-            auto never = [&looks] {
-                ++looks;
-                return false;
-            };
-            auto yield = [&c] { std::this_thread::sleep_for(c.yieldTakes); };
-            EXPECT_FALSE(YieldUntil(never, yield, Budget, c.stretch));
-            std::this_thread::sleep_for(c.pause);
-            looks = 0;
-            EXPECT_FALSE(YieldUntil(never, yield, Budget, c.stretch));
-            EXPECT_EQ(looks > 0, c.secondWaitLooks) << looks << " looks";
-        }).join();
+// One wait of a script: how long each of its yields takes, the pause before it, and whether it
+// looks at the condition (yields) at all.
+struct Wait {
+    std::chrono::milliseconds yieldTakes, pauseBefore;
+    bool looks;
+};
+
+struct Script {
+    const char* what;
+    std::vector<Wait> waits;
+};
+
+// Runs the script's waits on a thread of its own (the verdict is the thread's); the condition never holds.
+void RunScript(const Script& script) {
+    for (std::size_t i = 0; i < script.waits.size(); ++i) {
+        const Wait& wait = script.waits[i];
+        std::this_thread::sleep_for(wait.pauseBefore);
+        int looks = 0;
+        auto never = [&looks] {
+            ++looks;
+            return false;
+        };
+        EXPECT_FALSE(YieldUntil(never, [&wait] { std::this_thread::sleep_for(wait.yieldTakes); }, Budget, FirstStretch, 1h));
+        EXPECT_EQ(looks > 0, wait.looks) << script.what << ", wait " << i << ": " << looks << " looks";
     }
+}
+
+TEST(YieldUntil, SkipsItsYieldsForAStretchAfterALateYield) {
+    const std::vector<Script> scripts = {
+        {"prompt yields", {{Prompt, 0ms, true}, {Prompt, 0ms, true}}},
+        {"a late yield", {{Late, 0ms, true}, {Late, 0ms, false}}},
+        {"a late yield, the stretch over", {{Late, 0ms, true}, {Late, Pause, true}}},
+        {"late yields in a row: the stretch doubles", {{Late, 0ms, true}, {Late, Pause, true}, {Late, Pause, false}}},
+        {"a prompt yield ends the series",
+         {{Late, 0ms, true}, {Prompt, Pause, true}, {Late, 0ms, true}, {Late, Pause, true}}},
+    };
+    std::vector<std::thread> threads;
+    for (const Script& script : scripts) threads.emplace_back(RunScript, std::cref(script));
+    for (std::thread& thread : threads) thread.join();
 }
 
 TEST(YieldUntil, TakesWhatArrivedDuringALateYield) {
@@ -50,10 +66,10 @@ TEST(YieldUntil, TakesWhatArrivedDuringALateYield) {
         bool arrived = false;
         EXPECT_TRUE(YieldUntil([&arrived] { return arrived; },
                                [&arrived] {
-                                   std::this_thread::sleep_for(LateYield);
+                                   std::this_thread::sleep_for(Late);
                                    arrived = true;
                                },
-                               Budget, 1h));
+                               Budget, FirstStretch, 1h));
     }).join();
 }
 
