@@ -26,40 +26,43 @@ bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
     }
 }
 
-// A yield that comes back later than the whole yield budget gave the core to a thread that kept
-// it for a time slice (another process, or more runnable threads than cores): the hand-off the
-// waiter polls for may wait out such a slice while the waiter stays runnable, where a sleeper is
-// woken at once. The waiting thread then skips its yields for a stretch, then tries them again
-// (the load may have gone); each late yield in a row doubles the stretch, a prompt one ends the
-// series. Per thread: each learns from its own yields, and a late yield on one thread leaves the
-// others, which may have cores of their own, polling.
+// A yield that comes back late gave the core to a thread that kept it for a scheduler slice
+// (another process): the hand-off the waiter polls for may wait out such a slice while the waiter
+// stays runnable, where a sleeper is woken at once. The waiting thread then skips its yields for
+// a stretch, then tries them again (the load may have gone); each late yield in a row doubles the
+// stretch, a prompt one ends the series. Per thread: each learns from its own yields, and a late
+// yield on one thread leaves the others, which may have cores of their own, polling.
 struct YieldVerdict {
     std::chrono::steady_clock::time_point yieldAgainAt{};
     std::chrono::nanoseconds stretch{};  // the last stretch; none since a prompt yield
 };
 inline thread_local YieldVerdict t_yieldVerdict;
 
-// Polls `done` between calls of `yield` until it holds (true) or `budget` has passed (false);
-// false at once within a yieldless stretch, which a late yield starts (`firstStretch`, doubled
-// after each late yield in a row up to `longestStretch`).
+struct YieldPolling {
+    std::chrono::nanoseconds budget;     // how long to poll between yields
+    std::chrono::nanoseconds lateYield;  // a yield that takes longer is late
+    std::chrono::nanoseconds firstStretch, longestStretch;  // without yields after a late one
+};
+
+// Polls `done` between calls of `yield` until it holds (true) or the budget has passed (false);
+// false at once within a yieldless stretch.
 template <class Done, class Yield>
-bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::chrono::nanoseconds firstStretch,
-                std::chrono::nanoseconds longestStretch) {
+bool YieldUntil(Done done, Yield yield, const YieldPolling& polling) {
     YieldVerdict& verdict = t_yieldVerdict;
     auto now = std::chrono::steady_clock::now();
     if (now < verdict.yieldAgainAt) return false;
-    const auto deadline = now + budget;
+    const auto deadline = now + polling.budget;
     for (;;) {
         if (done()) return true;
         if (now >= deadline) return false;
         yield();
         const auto yielded = now;
         now = std::chrono::steady_clock::now();
-        if (now - yielded <= budget) {
+        if (now - yielded <= polling.lateYield) {
             verdict.stretch = {};
             continue;
         }
-        verdict.stretch = std::clamp(2 * verdict.stretch, firstStretch, longestStretch);
+        verdict.stretch = std::clamp(2 * verdict.stretch, polling.firstStretch, polling.longestStretch);
         verdict.yieldAgainAt = now + verdict.stretch;
         return done();
     }
@@ -72,19 +75,19 @@ bool YieldUntil(Done done, Yield yield, std::chrono::nanoseconds budget, std::ch
 // one only keeps the core from a thread that has work (8 UnitDelays in a chain, 10 threads on 8
 // cores: 12 % faster with 1 us than with 3 us).
 constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1);
-constexpr std::chrono::nanoseconds YieldPollBudget = std::chrono::microseconds(50);
-// The first stretch without yields is long beside the slice a late yield costs (a few ms), and
-// short enough that a machine whose load has gone gets the yields back soon; under lasting load
-// the stretches grow to the longest, where the late yields that look again cost little.
-constexpr std::chrono::nanoseconds FirstYieldlessStretch = std::chrono::milliseconds(100);
-constexpr std::chrono::nanoseconds LongestYieldlessStretch = std::chrono::milliseconds(1600);
+// Yields: 50 us of them. A late one takes over a millisecond: the engine's own threads hand a
+// core back sooner (a chain of 8 relays on 8 cores: of the yields longer than 50 us, 99.9 % are
+// back within 1 ms), a busy process keeps it for its slice (3 ms and more). A first yieldless
+// stretch is short, since a chain of the engine's threads may still see a late yield now and then;
+// under lasting load the stretches grow to the longest, where the late yields that look again
+// cost little.
+constexpr YieldPolling Yields{std::chrono::microseconds(50), std::chrono::milliseconds(1),
+                              std::chrono::milliseconds(10), std::chrono::milliseconds(1600)};
 
 // Polls `done` with pauses, then between yields, within those budgets: whether it held.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
-    return SpinUntil(done, PausePollBudget) ||
-           YieldUntil(done, [] { std::this_thread::yield(); }, YieldPollBudget, FirstYieldlessStretch,
-                      LongestYieldlessStretch);
+    return SpinUntil(done, PausePollBudget) || YieldUntil(done, [] { std::this_thread::yield(); }, Yields);
 }
 
 }  // namespace dozeru::detail

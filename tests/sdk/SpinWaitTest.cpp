@@ -13,12 +13,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+using dozeru::detail::YieldPolling;
 using dozeru::detail::YieldUntil;
 
-// The budget is far beyond a preemption of the test's own thread: only the scripted yields are
-// late. The pauses between waits outlast a first stretch and fall well within a doubled one.
-constexpr std::chrono::nanoseconds Budget = 100ms;
-constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, FirstStretch = 400ms, Pause = 500ms;
+// A yield is late beyond 100 ms, far beyond a preemption of the test's own thread: only the
+// scripted yields are late. The pauses between waits outlast a first stretch and fall well within
+// a doubled one.
+constexpr YieldPolling Polling{100ms, 100ms, 400ms, 1h};
+constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, Pause = 500ms;
 
 // One wait of a script: how long each of its yields takes, the pause before it, and whether it
 // looks at the condition (yields) at all.
@@ -42,7 +44,7 @@ void RunScript(const Script& script) {
             ++looks;
             return false;
         };
-        EXPECT_FALSE(YieldUntil(never, [&wait] { std::this_thread::sleep_for(wait.yieldTakes); }, Budget, FirstStretch, 1h));
+        EXPECT_FALSE(YieldUntil(never, [&wait] { std::this_thread::sleep_for(wait.yieldTakes); }, Polling));
         EXPECT_EQ(looks > 0, wait.looks) << script.what << ", wait " << i << ": " << looks << " looks";
     }
 }
@@ -69,7 +71,7 @@ TEST(YieldUntil, TakesWhatArrivedDuringALateYield) {
                                    std::this_thread::sleep_for(Late);
                                    arrived = true;
                                },
-                               Budget, FirstStretch, 1h));
+                               Polling));
     }).join();
 }
 
