@@ -3,6 +3,9 @@
 // time the process took per row. The floor beside it: one thread that reads, parses and writes
 // the same CSV; each run prints its share of that floor's rate ("of_floor"), and the chain of 8 its
 // share of the chain of 1's rate ("of_chain1") and the CPU per row each added stage costs.
+// Then the streaming chain feed -> UnitDelay(3) -> GaussianNoiseGenerator -> recorder, alone and
+// beside 16 busy processes (spinning children of the benchmark): its time under load over its
+// time alone ("of_alone").
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "BusyProcesses.h"
 #include "DozeruRun.h"
 
 namespace {
@@ -104,6 +108,44 @@ void BM_DozeruRunUnitDelayChain(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DozeruRunUnitDelayChain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+double g_noiseChainAloneSeconds = 0.0;
+
+// feed -> UnitDelay(3) -> GaussianNoiseGenerator -> recorder beside state.range(0) busy processes
+// (none first: the loaded runs are compared with it).
+void BM_DozeruRunNoiseChainBesideBusyProcesses(benchmark::State& state) {
+    Folder().Write("sample_hz.csv", "1\n");
+    const std::string diagram = Folder().Write("noise.diagram",
+                                               "component d UnitDelay\n"
+                                               "set d.delay_length 3\n"
+                                               "component noise GaussianNoiseGenerator\n"
+                                               "feed noise.SampleHz float64 sample_hz.csv\n"
+                                               "feed d.input float64 samples.csv\n"
+                                               "connect d.output noise.Covariance\n"
+                                               "record noise.GaussianNoise out/noise.csv\n"
+                                               "run\n");
+    const bench::BusyProcesses busy(int(state.range(0)));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pellmora::test::DozeruResult result =
+            pellmora::test::RunDozeru({"run", diagram, "--package", PELLMORA_PACKAGE_PATH});
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result.status != 0) state.SkipWithError(result.output.c_str());
+    }
+    seconds /= double(state.iterations());
+    state.counters["rows_per_second"] = Samples / seconds;
+    if (state.range(0) == 0)
+        g_noiseChainAloneSeconds = seconds;
+    else if (g_noiseChainAloneSeconds > 0)
+        state.counters["of_alone"] = seconds / g_noiseChainAloneSeconds;
+}
+BENCHMARK(BM_DozeruRunNoiseChainBesideBusyProcesses)
+    ->Arg(0)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -10,9 +10,12 @@
 // The price is one narrow race: that store may still sit in the other core's store buffer while
 // its read of the mark comes before the mark. Such a store reaches memory within the memory
 // system's latency, so a waiter that has just set the mark keeps looking for `StoreInFlight`
-// before it sleeps; after that every Open sees the mark. Its first sleep is still bounded by
-// `MissedWakeBound`, so that even a store delayed beyond that costs a delay, never a hang.
+// before it sleeps; after that every Open sees the mark. Nothing in the memory model bounds that
+// latency, though, so every sleep is bounded too: its first by `MissedWakeBound`, each later one
+// of the same wait twice as long, up to `LongestSleep`. A store delayed beyond the look costs a
+// delay, never a hang, and an idle waiter wakes on its own only a few times a second.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,13 +30,10 @@ public:
     void WaitUntil(Ready ready, const std::atomic<bool>& stopping) {
         auto done = [&] { return ready() || stopping.load(std::memory_order_acquire); };
         if (dozeru::detail::PollBeforeSleeping(done)) return;
-        for (;;) {
+        for (std::chrono::nanoseconds bound = MissedWakeBound;; bound = std::min(2 * bound, LongestSleep)) {
             const bool freshMark = m_sleeping.exchange(1, std::memory_order_acq_rel) == 0;
             if (freshMark ? dozeru::detail::SpinUntil(done, StoreInFlight) : done()) return;
-            if (freshMark)
-                dozeru::platform::WaitWhileEqualFor(m_sleeping, 1, MissedWakeBound);
-            else
-                dozeru::platform::WaitWhileEqual(m_sleeping, 1);
+            dozeru::platform::WaitWhileEqualFor(m_sleeping, 1, bound);
             if (done()) return;
         }
     }
@@ -53,5 +53,6 @@ public:
 private:
     static constexpr std::chrono::nanoseconds StoreInFlight = std::chrono::microseconds(5);
     static constexpr std::chrono::nanoseconds MissedWakeBound = std::chrono::milliseconds(10);
+    static constexpr std::chrono::nanoseconds LongestSleep = std::chrono::seconds(1);
     alignas(64) std::atomic<std::uint32_t> m_sleeping{0};
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "WakeGate.h"
@@ -38,18 +39,34 @@ TEST(WordWait, TimedWaitEndsOnItsOwnOrWhenWoken) {
     EXPECT_LT(Clock::now() - start, 10s);
 }
 
+// Columns: whether the condition's setter calls Open, and how long after the waiter starts it sets
+// the condition. A missed Open (a wake-up lost to the race) is released by the waiter's bounded
+// sleeps, whether the condition comes during the first or a later one (the later sleeps were once
+// unbounded: a reader asleep for good beside its data).
 TEST(WakeGate, ReleasesTheSleeperWhenOpenedAndWhenTheOpenIsMissed) {
+    struct Case {
+        bool open;
+        std::chrono::milliseconds setAfter;
+    };
     const std::atomic<bool> stopping{false};
-    for (const bool open : {true, false}) {
-        SCOPED_TRACE(open ? "opened" : "condition set without Open (a wake-up lost to the race)");
+    for (const Case& c : {Case{true, 2ms}, Case{false, 2ms}, Case{false, 50ms}}) {
+        SCOPED_TRACE(std::string(c.open ? "opened" : "set without Open") + " after " +
+                     std::to_string(c.setAfter.count()) + " ms");
         WakeGate gate;
-        std::atomic<bool> ready{false};
-        std::thread waiter([&] { gate.WaitUntil([&] { return ready.load(std::memory_order_acquire); }, stopping); });
-        // Long enough for the waiter to poll, mark itself and sleep; well within its first,
-        // bounded sleep, so a missed Open costs a delay, never a hang.
-        std::this_thread::sleep_for(2ms);
+        std::atomic<bool> ready{false}, released{false};
+        std::thread waiter([&] {
+            gate.WaitUntil([&] { return ready.load(std::memory_order_acquire); }, stopping);
+            released.store(true, std::memory_order_release);
+        });
+        std::this_thread::sleep_for(c.setAfter);
         ready.store(true, std::memory_order_release);
-        if (open) gate.Open();
+        if (c.open) gate.Open();
+        // Far beyond the waiter's longest sleep; a waiter not released by then fails the case,
+        // and is then released for sure so that the test ends.
+        const auto limit = Clock::now() + 20s;
+        while (!released.load(std::memory_order_acquire) && Clock::now() < limit) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(released.load(std::memory_order_acquire)) << "the waiter still sleeps 20 s after its condition";
+        gate.OpenSurely();
         waiter.join();
     }
 }
