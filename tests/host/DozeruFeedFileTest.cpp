@@ -58,7 +58,7 @@ TEST(DozeruFeedFileTest, AFileThatIsNotRegularOrAboveTheBoundIsADiagramError) {
         const std::string data = c.make(folder);
         const std::string diagram = folder.Write("a.diagram", "component d UnitDelay\nfeed d.input float64 " + data +
                                                                   "\nrecord d.output out/d.csv\nrun\n");
-        const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
+        const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, KilledIfHanging());
         EXPECT_EQ(result.status, 2) << c.name << ": " << result.output;
         EXPECT_NE(result.output.find(diagram + ":2: cannot "), std::string::npos) << c.name << ": " << result.output;
         EXPECT_NE(result.output.find(" the data file " + data + ": " + c.cause), std::string::npos)

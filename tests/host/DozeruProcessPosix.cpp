@@ -1,15 +1,31 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "DozeruRun.h"
 
 extern char** environ;
 
 namespace pellmora::test {
+
+std::function<void(pid_t)> KilledIfHanging() {
+    return [](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+                return;  // ended; left for the caller to collect
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(child, SIGKILL);
+    };
+}
 
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
                            const std::function<void(pid_t)>& whileRunning) {

@@ -6,6 +6,8 @@
 
 namespace pellmora::test {
 
+std::function<void(pid_t)> KilledIfHanging() { return {}; }
+
 namespace {
 
 std::wstring Wide(const std::string& text) {

@@ -36,6 +36,9 @@ private:
 // Runs `dozeru ARGS...`. `whileRunning`, when given, is called with the child's process id
 // right after it started (to send it a signal, say).
 DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning = {});
+// A `whileRunning` that kills the child when it has not ended after a minute (blocked on a pipe,
+// say), so that its test fails with status 137 instead of hanging; nothing on Windows.
+std::function<void(pid_t)> KilledIfHanging();
 // Runs `executable ARGS...` (a copy of dozeru elsewhere, say).
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
                            const std::function<void(pid_t)>& whileRunning = {});

@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #endif
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DozeruRun.h"
@@ -99,32 +94,13 @@ void ExpectSaid(const DozeruResult& result, const std::string& prefix, const std
     EXPECT_NE(result.output[at + prefix.size()], '\n') << result.output;
 }
 
-#ifdef _WIN32
-std::function<void(pid_t)> EndedIfHanging() { return {}; }
-#else
-// A run that hangs (in the loader, on a pipe) is killed after a minute and fails its test with
-// status 137, instead of leaving a blocked dozeru behind.
-std::function<void(pid_t)> EndedIfHanging() {
-    return [](pid_t child) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-                return;  // ended; left for the caller to collect
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(child, SIGKILL);
-    };
-}
-#endif
-
 TEST(LibraryFiles, APackageThatCannotBeLoadedEndsListWithStatusTwo) {
     for (const BadFile& bad : BadFiles) {
         SCOPED_TRACE(bad.name);
         const ScratchFolder folder;
         const std::string path = folder / std::filesystem::path(Package).filename().string();
         Put(bad, Package, path);
-        const DozeruResult result = RunDozeru({"list", "--package", path}, EndedIfHanging());
+        const DozeruResult result = RunDozeru({"list", "--package", path}, KilledIfHanging());
         EXPECT_EQ(result.status, 2) << result.output;
         ExpectSaid(result, "dozeru: cannot load package " + path + ": ", bad.said);
     }
@@ -156,7 +132,7 @@ TEST(LibraryFiles, AReaderLibraryInThePackageFolderThatCannotBeLoadedKeepsTheCom
         const std::string diagram = NoiseDiagram(folder);
         const std::string path = folder / ReaderFileName;
         Put(bad, ReaderLibrary, path);
-        const DozeruResult result = RunDozeru({"run", diagram}, EndedIfHanging());
+        const DozeruResult result = RunDozeru({"run", diagram}, KilledIfHanging());
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_NE(result.output.find("component noise: Input reader: cannot load the input reader library"),
                   std::string::npos)
@@ -181,7 +157,7 @@ TEST(LibraryFiles, ANamedReaderLibraryThatCannotBeLoadedKeepsTheComponentFromSta
             SetReaderVariable(byOption ? "" : path);
             std::vector<std::string> arguments{"run", diagram};
             if (byOption) arguments.push_back("--dozeru_input_reader=" + path);
-            const DozeruResult result = RunDozeru(arguments, EndedIfHanging());
+            const DozeruResult result = RunDozeru(arguments, KilledIfHanging());
             SetReaderVariable("");
             EXPECT_EQ(result.status, 1) << result.output;
             EXPECT_NE(result.output.find("component noise: Input reader: cannot load the input reader library"),
