@@ -236,8 +236,9 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
     } catch (const std::bad_alloc&) {  // before anything ran: the FIFOs are made first
-        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (16 elements "
-                     "each, of the output's largest size: for a feed, its longest sample)\n";
+        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (each "
+                     "holds its FIFO size in elements of the output's largest size: a feed's, 16 of its longest "
+                     "sample)\n";
         return RunComponentFailed;
     }
     try {
