@@ -104,7 +104,7 @@ template <class Queue>
 Channel PeerChannel(Queue& queue, std::thread& reader) {
     return {[&queue, &reader](std::function<void(double)> arrived) {
                 reader = std::thread([&queue, arrived] {
-                    double ns;
+                    double ns = 0;
                     while (queue.Pop(ns)) arrived(ns);
                 });
             },

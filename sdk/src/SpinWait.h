@@ -3,11 +3,12 @@
 // call on either side. First only the processor's pause hint between looks: on a machine with
 // free cores the other thread is running and the hand-off arrives within microseconds. Then
 // looks between yields: when more threads are runnable than there are cores, the thread waited
-// for may need this very core; but not while yields come back late (another process is busy).
+// for may need this very core. While yields come back late (other processes are busy), neither.
 
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -28,15 +29,37 @@ bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
 
 // A yield that comes back late gave the core to a thread that kept it for a scheduler slice
 // (another process): the hand-off the waiter polls for may wait out such a slice while the waiter
-// stays runnable, where a sleeper is woken at once. The waiting thread then skips its yields for
-// a stretch, then tries them again (the load may have gone); each late yield in a row doubles the
-// stretch, a prompt one ends the series. Per thread: each learns from its own yields, and a late
-// yield on one thread leaves the others, which may have cores of their own, polling.
-struct YieldVerdict {
-    std::chrono::steady_clock::time_point yieldAgainAt{};
-    std::chrono::nanoseconds stretch{};  // the last stretch; none since a prompt yield
+// stays runnable, where a sleeper is woken at once. Waiters then skip their yields for a stretch,
+// then try them again (the load may have gone): each yield phase with a late yield doubles the
+// stretch, each without one halves it. One verdict for the process: the load is the machine's,
+// and a thread that starts (a new run, a new component) knows it at once instead of paying
+// late yields of its own to learn it.
+class YieldVerdict {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool YieldsSkippedAt(Clock::time_point now) const {
+        return now.time_since_epoch().count() < m_yieldAgainAt.load(std::memory_order_relaxed);
+    }
+    // A yield came back late at `now`: no yields for a stretch twice the last one, within bounds.
+    void Late(Clock::time_point now, std::chrono::nanoseconds first, std::chrono::nanoseconds longest) {
+        const auto stretch = std::clamp(2 * std::chrono::nanoseconds(m_stretchNs.load(std::memory_order_relaxed)),
+                                        first, longest);
+        m_stretchNs.store(stretch.count(), std::memory_order_relaxed);
+        m_yieldAgainAt.store((now + stretch).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    // A yield phase went by without a late yield: the next stretch is half as long, none below `first`.
+    void Prompt(std::chrono::nanoseconds first) {
+        const auto stretch = std::chrono::nanoseconds(m_stretchNs.load(std::memory_order_relaxed));
+        if (stretch.count() == 0) return;  // the common case writes nothing all waiters share
+        m_stretchNs.store(stretch / 2 < first ? 0 : (stretch / 2).count(), std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<Clock::rep> m_yieldAgainAt{0};  // since the clock's epoch
+    std::atomic<std::chrono::nanoseconds::rep> m_stretchNs{0};  // the last stretch; 0: none
 };
-inline thread_local YieldVerdict t_yieldVerdict;
+inline YieldVerdict g_yieldVerdict;
 
 struct YieldPolling {
     std::chrono::nanoseconds budget;     // how long to poll between yields
@@ -47,23 +70,21 @@ struct YieldPolling {
 // Polls `done` between calls of `yield` until it holds (true) or the budget has passed (false);
 // false at once within a yieldless stretch.
 template <class Done, class Yield>
-bool YieldUntil(Done done, Yield yield, const YieldPolling& polling) {
-    YieldVerdict& verdict = t_yieldVerdict;
+bool YieldUntil(Done done, Yield yield, const YieldPolling& polling, YieldVerdict& verdict) {
     auto now = std::chrono::steady_clock::now();
-    if (now < verdict.yieldAgainAt) return false;
+    if (verdict.YieldsSkippedAt(now)) return false;
     const auto deadline = now + polling.budget;
     for (;;) {
-        if (done()) return true;
-        if (now >= deadline) return false;
+        const bool held = done();
+        if (held || now >= deadline) {
+            verdict.Prompt(polling.firstStretch);
+            return held;
+        }
         yield();
         const auto yielded = now;
         now = std::chrono::steady_clock::now();
-        if (now - yielded <= polling.lateYield) {
-            verdict.stretch = {};
-            continue;
-        }
-        verdict.stretch = std::clamp(2 * verdict.stretch, polling.firstStretch, polling.longestStretch);
-        verdict.yieldAgainAt = now + verdict.stretch;
+        if (now - yielded <= polling.lateYield) continue;
+        verdict.Late(now, polling.firstStretch, polling.longestStretch);
         return done();
     }
 }
@@ -84,10 +105,15 @@ constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1
 constexpr YieldPolling Yields{std::chrono::microseconds(50), std::chrono::milliseconds(1),
                               std::chrono::milliseconds(10), std::chrono::milliseconds(1600)};
 
-// Polls `done` with pauses, then between yields, within those budgets: whether it held.
+// Polls `done` with pauses, then between yields, within those budgets: whether it held. Within a
+// yieldless stretch it only looks once: on a core shared with busy processes the time a thread
+// polls is counted against its share, and a woken thread that has used up its share waits for
+// the scheduler's next tick (4 ms here) instead of running at once.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
-    return SpinUntil(done, PausePollBudget) || YieldUntil(done, [] { std::this_thread::yield(); }, Yields);
+    if (g_yieldVerdict.YieldsSkippedAt(std::chrono::steady_clock::now())) return done();
+    return SpinUntil(done, PausePollBudget) ||
+           YieldUntil(done, [] { std::this_thread::yield(); }, Yields, g_yieldVerdict);
 }
 
 }  // namespace dozeru::detail

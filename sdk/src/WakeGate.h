@@ -51,7 +51,9 @@ public:
     }
 
 private:
-    static constexpr std::chrono::nanoseconds StoreInFlight = std::chrono::microseconds(5);
+    // Far beyond a store buffer's drain, and short: on a core shared with busy processes, every
+    // microsecond polled here delays this thread's wake-up (see PollBeforeSleeping).
+    static constexpr std::chrono::nanoseconds StoreInFlight = std::chrono::microseconds(1);
     static constexpr std::chrono::nanoseconds MissedWakeBound = std::chrono::milliseconds(10);
     static constexpr std::chrono::nanoseconds LongestSleep = std::chrono::seconds(1);
     alignas(64) std::atomic<std::uint32_t> m_sleeping{0};

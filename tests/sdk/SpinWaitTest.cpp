@@ -3,6 +3,7 @@
 // woken instead of waiting out other threads' slices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -15,17 +16,19 @@ namespace {
 using namespace std::chrono_literals;
 using dozeru::detail::YieldPolling;
 using dozeru::detail::YieldUntil;
+using dozeru::detail::YieldVerdict;
 
 // A yield is late beyond 100 ms, far beyond a preemption of the test's own thread: only the
 // scripted yields are late. The pauses between waits outlast a first stretch and fall well within
-// a doubled one.
+// a doubled one; the long pause outlasts a doubled one.
 constexpr YieldPolling Polling{100ms, 100ms, 400ms, 1h};
-constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, Pause = 500ms;
+constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, Pause = 500ms, LongPause = 900ms;
 
-// One wait of a script: how long each of its yields takes, the pause before it, and whether it
-// looks at the condition (yields) at all.
+// One wait of a script: how long its yields take (in turn; the last one for every further yield),
+// the pause before it, and whether it looks at the condition (yields) at all.
 struct Wait {
-    std::chrono::milliseconds yieldTakes, pauseBefore;
+    std::vector<std::chrono::milliseconds> yieldsTake;
+    std::chrono::milliseconds pauseBefore;
     bool looks;
 };
 
@@ -34,8 +37,9 @@ struct Script {
     std::vector<Wait> waits;
 };
 
-// Runs the script's waits on a thread of its own (the verdict is the thread's); the condition never holds.
+// Runs the script's waits with a verdict of its own; the condition never holds.
 void RunScript(const Script& script) {
+    YieldVerdict verdict;
     for (std::size_t i = 0; i < script.waits.size(); ++i) {
         const Wait& wait = script.waits[i];
         std::this_thread::sleep_for(wait.pauseBefore);
@@ -44,19 +48,27 @@ void RunScript(const Script& script) {
             ++looks;
             return false;
         };
-        EXPECT_FALSE(YieldUntil(never, [&wait] { std::this_thread::sleep_for(wait.yieldTakes); }, Polling));
+        std::size_t yields = 0;
+        auto yield = [&] { std::this_thread::sleep_for(wait.yieldsTake[std::min(yields++, wait.yieldsTake.size() - 1)]); };
+        EXPECT_FALSE(YieldUntil(never, yield, Polling, verdict));
         EXPECT_EQ(looks > 0, wait.looks) << script.what << ", wait " << i << ": " << looks << " looks";
     }
 }
 
 TEST(YieldUntil, SkipsItsYieldsForAStretchAfterALateYield) {
     const std::vector<Script> scripts = {
-        {"prompt yields", {{Prompt, 0ms, true}, {Prompt, 0ms, true}}},
-        {"a late yield", {{Late, 0ms, true}, {Late, 0ms, false}}},
-        {"a late yield, the stretch over", {{Late, 0ms, true}, {Late, Pause, true}}},
-        {"late yields in a row: the stretch doubles", {{Late, 0ms, true}, {Late, Pause, true}, {Late, Pause, false}}},
-        {"a prompt yield ends the series",
-         {{Late, 0ms, true}, {Prompt, Pause, true}, {Late, 0ms, true}, {Late, Pause, true}}},
+        {"prompt yields", {{{Prompt}, 0ms, true}, {{Prompt}, 0ms, true}}},
+        {"a late yield", {{{Late}, 0ms, true}, {{Late}, 0ms, false}}},
+        {"a late yield, the stretch over", {{{Late}, 0ms, true}, {{Late}, Pause, true}}},
+        {"late yields in a row: the stretch doubles",
+         {{{Late}, 0ms, true}, {{Late}, Pause, true}, {{Late}, Pause, false}}},
+        {"prompt yields before a late one in the same wait: the stretch still doubles",
+         {{{Late}, 0ms, true}, {{Prompt, Late}, Pause, true}, {{Late}, Pause, false}}},
+        {"a wait without a late yield after the first stretch ends the series",
+         {{{Late}, 0ms, true}, {{Prompt}, Pause, true}, {{Late}, 0ms, true}, {{Late}, Pause, true}}},
+        {"a wait without a late yield halves a longer stretch",
+         {{{Late}, 0ms, true}, {{Late}, Pause, true}, {{Prompt}, LongPause, true}, {{Late}, 0ms, true},
+          {{Late}, Pause, false}}},
     };
     std::vector<std::thread> threads;
     for (const Script& script : scripts) threads.emplace_back(RunScript, std::cref(script));
@@ -66,12 +78,13 @@ TEST(YieldUntil, SkipsItsYieldsForAStretchAfterALateYield) {
 TEST(YieldUntil, TakesWhatArrivedDuringALateYield) {
     std::thread([] {
         bool arrived = false;
+        YieldVerdict verdict;
         EXPECT_TRUE(YieldUntil([&arrived] { return arrived; },
                                [&arrived] {
                                    std::this_thread::sleep_for(Late);
                                    arrived = true;
                                },
-                               Polling));
+                               Polling, verdict));
     }).join();
 }
 

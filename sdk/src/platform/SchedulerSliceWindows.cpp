@@ -1,0 +1,8 @@
+#include "platform/SchedulerSlice.h"
+
+namespace dozeru::platform {
+
+// Windows has no slice length a thread can ask for.
+void AskShortSchedulerSlice() {}
+
+}  // namespace dozeru::platform
