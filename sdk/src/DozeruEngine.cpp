@@ -12,7 +12,6 @@
 #include "DozeruHostModules.h"
 #include "EngineThreadScope.h"
 #include "LifeCycleCall.h"
-#include "platform/SchedulerSlice.h"
 
 namespace dozeru {
 
@@ -256,7 +255,6 @@ void Engine::StartSequential(DODOComponent& component) {
 
 void Engine::RunThreaded(DODOModule& module, ModuleThread& state) {
     detail::EngineThreadScope engineThread(*this);
-    platform::AskShortSchedulerSlice();  // woken for each hand-off, it runs at once on a busy core
     auto* component = dynamic_cast<DODOComponent*>(&module);
     auto* probe = dynamic_cast<HostProbe*>(&module);
     const bool ranWell = detail::CallReportingFailure(module, [&] {

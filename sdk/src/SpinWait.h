@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/SchedulerSlice.h"
+
 namespace dozeru::detail {
 
 // Polls `done` with pauses until it holds (true) or `budget` has passed (false).
@@ -105,13 +107,22 @@ constexpr std::chrono::nanoseconds PausePollBudget = std::chrono::microseconds(1
 constexpr YieldPolling Yields{std::chrono::microseconds(50), std::chrono::milliseconds(1),
                               std::chrono::milliseconds(10), std::chrono::milliseconds(1600)};
 
+// The slice the calling thread asked for last: short while the machine is busy.
+inline thread_local bool t_shortSliceAsked = false;
+
 // Polls `done` with pauses, then between yields, within those budgets: whether it held. Within a
-// yieldless stretch it only looks once: on a core shared with busy processes the time a thread
-// polls is counted against its share, and a woken thread that has used up its share waits for
-// the scheduler's next tick (4 ms here) instead of running at once.
+// yieldless stretch (other processes busy) it only looks once, with a short scheduler slice: on a
+// core shared with busy processes the time a thread polls is counted against its share, and a
+// woken thread that has used up its share, or has the default slice, often waits for the
+// scheduler's next tick (4 ms here) instead of running at once.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
-    if (g_yieldVerdict.YieldsSkippedAt(std::chrono::steady_clock::now())) return done();
+    const bool busyMachine = g_yieldVerdict.YieldsSkippedAt(std::chrono::steady_clock::now());
+    if (busyMachine != t_shortSliceAsked) {
+        t_shortSliceAsked = busyMachine;
+        platform::AskSchedulerSlice(busyMachine);
+    }
+    if (busyMachine) return done();
     return SpinUntil(done, PausePollBudget) ||
            YieldUntil(done, [] { std::this_thread::yield(); }, Yields, g_yieldVerdict);
 }

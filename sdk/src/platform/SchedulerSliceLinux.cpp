@@ -10,11 +10,11 @@ namespace {
 constexpr std::uint64_t ShortSliceNs = 100'000;
 }  // namespace
 
-void AskShortSchedulerSlice() {
+void AskSchedulerSlice(bool shortSlice) {
     SchedulingAttributes attributes;
     if (!ReadSchedulingAttributes(attributes)) return;
     if (attributes.policy != SCHED_OTHER) return;  // a real-time, batch or idle thread keeps its own
-    attributes.runtimeNs = ShortSliceNs;
+    attributes.runtimeNs = shortSlice ? ShortSliceNs : 0;  // 0: the default
     WriteSchedulingAttributes(attributes);  // refused: the default slice stays
 }
 

@@ -3,6 +3,6 @@
 namespace dozeru::platform {
 
 // Windows has no slice length a thread can ask for.
-void AskShortSchedulerSlice() {}
+void AskSchedulerSlice(bool) {}
 
 }  // namespace dozeru::platform
