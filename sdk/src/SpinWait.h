@@ -16,10 +16,11 @@
 
 namespace dozeru::detail {
 
-// Polls `done` with pauses until it holds (true) or `budget` has passed (false).
+// Polls `done` with pauses until it holds (true) or `budget` has passed since `start` (false).
 template <class Done>
-bool SpinUntil(Done done, std::chrono::nanoseconds budget) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
+bool SpinUntil(Done done, std::chrono::nanoseconds budget,
+               std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now()) {
+    const auto deadline = start + budget;
     for (;;) {
         for (int i = 0; i < 32; ++i) {
             if (done()) return true;
@@ -110,21 +111,30 @@ constexpr YieldPolling Yields{std::chrono::microseconds(50), std::chrono::millis
 // The slice the calling thread asked for last: short while the machine is busy.
 inline thread_local bool t_shortSliceAsked = false;
 
+// Asks the slice that suits the machine's state as the calling thread goes to sleep, when it
+// differs from the one it asked for last.
+inline void AskSchedulerSliceForSleep() {
+    const bool busyMachine = g_yieldVerdict.YieldsSkippedAt(std::chrono::steady_clock::now());
+    if (busyMachine == t_shortSliceAsked) return;
+    t_shortSliceAsked = busyMachine;
+    platform::AskSchedulerSlice(busyMachine);
+}
+
 // Polls `done` with pauses, then between yields, within those budgets: whether it held. Within a
-// yieldless stretch (other processes busy) it only looks once, with a short scheduler slice: on a
-// core shared with busy processes the time a thread polls is counted against its share, and a
-// woken thread that has used up its share, or has the default slice, often waits for the
-// scheduler's next tick (4 ms here) instead of running at once.
+// yieldless stretch (other processes busy) it only looks once. When it did not hold, the thread
+// is about to sleep, with a short scheduler slice on a busy machine: on a core shared with busy
+// processes the time a thread polls is counted against its share, and a woken thread that has
+// used up its share, or has the default slice, often waits for the scheduler's next tick (4 ms
+// here) instead of running at once. A hand-off in flow only reads the clock and the verdict.
 template <class Done>
 bool PollBeforeSleeping(Done done) {
-    const bool busyMachine = g_yieldVerdict.YieldsSkippedAt(std::chrono::steady_clock::now());
-    if (busyMachine != t_shortSliceAsked) {
-        t_shortSliceAsked = busyMachine;
-        platform::AskSchedulerSlice(busyMachine);
-    }
-    if (busyMachine) return done();
-    return SpinUntil(done, PausePollBudget) ||
-           YieldUntil(done, [] { std::this_thread::yield(); }, Yields, g_yieldVerdict);
+    const auto start = std::chrono::steady_clock::now();
+    const bool held = g_yieldVerdict.YieldsSkippedAt(start)
+                          ? done()
+                          : SpinUntil(done, PausePollBudget, start) ||
+                                YieldUntil(done, [] { std::this_thread::yield(); }, Yields, g_yieldVerdict);
+    if (!held) AskSchedulerSliceForSleep();
+    return held;
 }
 
 }  // namespace dozeru::detail
