@@ -38,21 +38,79 @@ bool KernelHasCustomSlices() {
 }
 
 // What the waiters conclude from their yields: busy (late yields, an hour without them) or quiet.
+// Only the busy verdict is the test's alone: on a machine busy for real, a waiter's own late
+// yields turn a quiet verdict busy again.
 void SetMachineBusy(bool busy) {
     const auto stretch = busy ? std::chrono::nanoseconds(1h) : std::chrono::nanoseconds(1);
     dozeru::detail::g_yieldVerdict.Late(std::chrono::steady_clock::now(), stretch, stretch);
 }
 
-// Starts an engine from a thread with `policy` and `nice`; per entry of `busy`, makes the machine
-// busy or quiet as the entry says and sends its probe two elements: one that sets off a wait as
-// things now stand, and the one that wait takes. Returns what the probe's thread has as it takes
-// each element.
-std::vector<SchedulingAttributes> ProbeThreadScheduling(int policy, int nice, const std::vector<bool>& busy) {
-    std::vector<SchedulingAttributes> seen;
-    std::thread starter([&] {
+// Runs `body` on a new thread (a thread of its own asks for its slice afresh) with `policy` and
+// `nice`, which the threads it starts inherit; the verdict is quiet again after.
+template <class Body>
+void OnThreadWith(int policy, int nice, Body body) {
+    std::thread thread([&] {
         const sched_param none{};
         ASSERT_EQ(sched_setscheduler(0, policy, &none), 0);
-        ASSERT_EQ(setpriority(PRIO_PROCESS, 0, nice), 0);  // this thread only, inherited by the ones it starts
+        ASSERT_EQ(setpriority(PRIO_PROCESS, 0, nice), 0);  // this thread only
+        body();
+    });
+    thread.join();
+    SetMachineBusy(false);
+}
+
+struct SliceCase {
+    const char* what;
+    int policy, nice;
+    std::vector<bool> busy;             // per step: the machine as the thread goes to sleep
+    std::vector<std::uint64_t> slices;  // per step: the thread's slice after
+};
+
+void ExpectScheduling(const SliceCase& c, const std::vector<SchedulingAttributes>& seen) {
+    ASSERT_EQ(seen.size(), c.slices.size()) << c.what;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].policy, std::uint32_t(c.policy)) << c.what << ", step " << i;
+        EXPECT_EQ(seen[i].nice, c.nice) << c.what << ", step " << i;
+        EXPECT_EQ(seen[i].runtimeNs, c.slices[i]) << c.what << ", step " << i;
+    }
+}
+
+struct Slices {
+    std::uint64_t byDefault = CallingThreadScheduling().runtimeNs;
+    std::uint64_t shortOne = KernelHasCustomSlices() ? 100'000 : byDefault;
+};
+
+TEST(WaitingThreadSlice, FollowsTheMachineOnTheWayToSleepAndKeepsPolicyAndNice) {
+    const Slices slice;
+    const SliceCase cases[] = {
+        {"quiet", SCHED_OTHER, 0, {false}, {slice.byDefault}},
+        {"busy", SCHED_OTHER, 0, {true}, {slice.shortOne}},
+        {"busy, niced", SCHED_OTHER, 7, {true}, {slice.shortOne}},
+        {"busy, quiet again, busy again", SCHED_OTHER, 3, {true, false, true},
+         {slice.shortOne, slice.byDefault, slice.shortOne}},
+        {"busy, a batch thread: left alone", SCHED_BATCH, 3, {true}, {slice.byDefault}},
+    };
+    for (const SliceCase& c : cases) {
+        std::vector<SchedulingAttributes> seen;
+        OnThreadWith(c.policy, c.nice, [&] {
+            for (const bool busyNow : c.busy) {
+                SetMachineBusy(busyNow);
+                dozeru::detail::AskSchedulerSliceForSleep();
+                seen.push_back(CallingThreadScheduling());
+            }
+        });
+        ExpectScheduling(c, seen);
+    }
+}
+
+// Through a real engine: its waiting thread asks on its way to sleep. The probe is sent two
+// elements: one that sets off a wait on the busy machine, and the one that wait takes.
+TEST(WaitingThreadSlice, AnEnginesWaitingThreadAsksItOnABusyMachine) {
+    pellmora::test::LogCapture log;
+    const Slices slice;
+    const SliceCase c{"an engine's probe, busy, niced", SCHED_OTHER, 5, {true}, {slice.shortOne}};
+    std::vector<SchedulingAttributes> seen;
+    OnThreadWith(c.policy, c.nice, [&] {
         dozeru::Engine engine;
         dozeru::HostSource& source = engine.AddSource("feed", DODO::TypeFloat64, 1);
         dozeru::HostProbe& probe = engine.AddProbe("probe", source.Out());
@@ -62,45 +120,14 @@ std::vector<SchedulingAttributes> ProbeThreadScheduling(int policy, int nice, co
             seen.push_back(CallingThreadScheduling());
         });
         engine.Start();
-        for (const bool busyNow : busy) {
-            SetMachineBusy(busyNow);
-            for (int element = 0; element < 2; ++element) {
-                ASSERT_TRUE(source.Write(0, std::vector<double>{1.0}));
-                ASSERT_TRUE(engine.WaitUntilIdle(10s));
-            }
+        SetMachineBusy(true);
+        for (int element = 0; element < 2; ++element) {
+            ASSERT_TRUE(source.Write(0, std::vector<double>{1.0}));
+            ASSERT_TRUE(engine.WaitUntilIdle(10s));
         }
     });
-    starter.join();
-    SetMachineBusy(false);
-    return seen;
-}
-
-TEST(WaitingThreadSlice, IsShortOnABusyMachineAndKeepsPolicyAndNice) {
-    pellmora::test::LogCapture log;
-    const std::uint64_t defaultSlice = CallingThreadScheduling().runtimeNs;
-    const std::uint64_t shortSlice = KernelHasCustomSlices() ? 100'000 : defaultSlice;
-    struct Case {
-        const char* what;
-        int policy, nice;
-        std::vector<bool> busy;             // per element: the machine while the probe waits for it
-        std::vector<std::uint64_t> slices;  // per element: the probe thread's slice as it takes it
-    } cases[] = {
-        {"quiet", SCHED_OTHER, 0, {false}, {defaultSlice}},
-        {"busy", SCHED_OTHER, 0, {true}, {shortSlice}},
-        {"busy, niced", SCHED_OTHER, 7, {true}, {shortSlice}},
-        {"busy, then quiet again", SCHED_OTHER, 0, {true, false}, {shortSlice, defaultSlice}},
-        {"busy, a batch thread: left alone", SCHED_BATCH, 3, {true}, {defaultSlice}},
-    };
-    for (const Case& c : cases) {
-        const std::vector<SchedulingAttributes> seen = ProbeThreadScheduling(c.policy, c.nice, c.busy);
-        ASSERT_EQ(seen.size(), 2 * c.busy.size()) << c.what;
-        for (std::size_t i = 0; i < c.busy.size(); ++i) {
-            const SchedulingAttributes& taken = seen[2 * i + 1];
-            EXPECT_EQ(taken.policy, std::uint32_t(c.policy)) << c.what << ", element " << i;
-            EXPECT_EQ(taken.nice, c.nice) << c.what << ", element " << i;
-            EXPECT_EQ(taken.runtimeNs, c.slices[i]) << c.what << ", element " << i;
-        }
-    }
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectScheduling(c, {seen[1]});
 }
 
 }  // namespace
