@@ -285,6 +285,7 @@ int DiagramRunner::Finish(int stopSignal) {
         std::string error;
         if (!recorder->Close(error)) {
             std::cerr << "dozeru: " << error << "\n";
+            ++m_failedRecorders;
             failed = true;
         }
     }
@@ -309,7 +310,7 @@ void DiagramRunner::PrintSummary(double seconds) const {
         return std::to_string(count) + " " + (count == 1 ? plural.substr(0, plural.size() - 1) : plural);
     };
     std::cerr << "dozeru: ran " << duration << " s; " << counted(m_log.Warnings(), "warnings") << ", "
-              << counted(m_log.Errors(), "errors") << "\n";
+              << counted(m_log.Errors() + m_failedRecorders, "errors") << "\n";
     for (const auto& recorder : m_recorders) {
         std::cerr << "  " << recorder->Path() << ": " << counted(recorder->Count(), recorder->CountUnit());
         if (recorder->Count() == 0) std::cerr << "  <- nothing was recorded";

@@ -10,9 +10,11 @@
 // pointed out as warnings; the feeds play; `run` ends when every feed has been played and the
 // diagram has gone idle, `run for S` after S seconds; a stop signal ends either early. The
 // diagram then stops in the orderly way (Death runs), every recorder file is flushed and closed,
-// and a summary goes to standard error: duration, what each recorder wrote, warnings and errors.
+// and a summary goes to standard error: duration, what each recorder wrote, warnings and errors
+// (those reported during the run, and each recorder whose file could not be written).
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +88,7 @@ private:
     FeedPlayers m_players;                               // writes into m_engine's sources: joined first
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
     std::vector<PendingRecorder> m_pendingRecorders;
+    std::uint64_t m_failedRecorders = 0;  // errors of the run beside those of the log
     std::vector<std::pair<int, std::string>> m_feedFiles;  // line and data file of each feed
     // What feeds each fed or connected input: "the feed on line 3 (data/a.csv)", "a.output on line 4".
     std::vector<std::pair<const DODOInput*, std::string>> m_inputSources;

@@ -6,6 +6,8 @@
 
 namespace dozeru {
 
+void LetWritesBeyondTheFileSizeLimitFail() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = detail::OnStopSignal;

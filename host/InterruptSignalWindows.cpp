@@ -6,6 +6,9 @@
 
 namespace dozeru {
 
+// Windows has no file size limit that raises a signal.
+void LetWritesBeyondTheFileSizeLimitFail() {}
+
 // Ctrl-C, Ctrl-Break, and SIGTERM as the C runtime raises it; the runtime calls the handler on
 // the console's control thread. Through the C runtime rather than a console control handler of
 // our own: the scanner layer's handler then finds ours as the disposition it passes a signal on

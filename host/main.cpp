@@ -64,7 +64,8 @@ const char* const RunUsage =
     "                                     period as fast as the readers take, losing nothing\n"
     "  record INSTANCE.OUTPUT FILE        writes each element as a CSV row\n"
     "                                     timestamp,vector_size,v0,v1,...; an image output as\n"
-    "                                     numbered PGM/PPM files beside the CSV of their headers\n"
+    "                                     numbered PGM/PPM files beside the CSV of their headers;\n"
+    "                                     missing folders of FILE are created\n"
     "  connect INSTANCE.OUTPUT INSTANCE.INPUT\n"
     "  run | run for SECONDS              the last statement: run until the feeds are played and\n"
     "                                     the diagram is idle, or for SECONDS\n"
@@ -201,6 +202,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dozeru::LetWritesBeyondTheFileSizeLimitFail();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::cout << Usage;
         return argc < 2 ? 2 : 0;

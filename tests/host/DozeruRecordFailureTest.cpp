@@ -1,5 +1,6 @@
 // A recording whose writes fail (as on a full disk): dozeru runs under a file size limit
-// (RLIMIT_FSIZE, with SIGXFSZ ignored, so that a write past the limit fails with EFBIG).
+// (RLIMIT_FSIZE) with SIGXFSZ at its default action, which would kill it; dozeru ignores the
+// signal, so that a write past the limit fails with EFBIG.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -24,9 +25,10 @@ std::size_t ImageFiles(const std::string& folder) {
 }
 
 // Regression: the summary counted every row handed to the recorder ("1000000 rows" for a file
-// of 0 bytes), and the file ended inside a row. Now the file ends at its last whole row and the
-// summary counts the rows in it; an image recorder's CSV likewise, with no image left without
-// its row, not even a cut one. Columns: the case; the diagram (recording to out/r.csv); the file
+// of 0 bytes), and the file ended inside a row; SIGXFSZ killed dozeru (status 153, no summary)
+// with its files cut; the summary's errors did not count the failed recorder. Now the file ends
+// at its last whole row and the summary counts the rows in it and the error; an image recorder's
+// CSV likewise, with no image left without its row, not even a cut one. Columns: the case; the diagram (recording to out/r.csv); the file
 // size limit in bytes; the file whose write fails (in out/); the summary's unit; the CSV's header
 // lines.
 TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThem) {
@@ -60,7 +62,7 @@ TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThe
         const std::string recorded = folder / "out/r.csv";
         DozeruResult result;
         {
-            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            const auto previous = std::signal(SIGXFSZ, SIG_DFL);  // this process writes nothing meanwhile
             ResourceLimit fileSize(RLIMIT_FSIZE, c.limit);
             result = RunDozeru({"run", diagram, "--package", Package});
             std::signal(SIGXFSZ, previous);
@@ -69,6 +71,7 @@ TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThe
         const std::string failing = folder / (std::string("out/") + c.failing);
         EXPECT_NE(result.output.find("dozeru: cannot write " + failing + ": File too large\n"), std::string::npos)
             << c.name << ": " << result.output;
+        EXPECT_NE(result.output.find("; 0 warnings, 1 error\n"), std::string::npos) << c.name << ": " << result.output;
         const std::string content = ReadFile(recorded);
         ASSERT_FALSE(content.empty()) << c.name;
         EXPECT_LE(content.size(), c.limit) << c.name;
