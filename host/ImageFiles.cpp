@@ -122,6 +122,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         error = WriteFailure(path);
+        EndRecording("");  // nothing of ours at `path`
         return false;
     }
     if (!WriteNetpbm(file, image, error)) {
@@ -132,7 +133,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     file.close();
     if (!file) {
         error = WriteFailure(path);
-        std::remove(path.c_str());  // a cut image, without a row: it does not stay behind
+        EndRecording(path);
         return false;
     }
     const std::size_t slash = path.find_last_of(PathSeparators);
@@ -142,7 +143,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     m_csv.flush();  // each row lands with its file, readable while the diagram runs
     if (!m_csv) {
         error = WriteFailure(m_csvPath);
-        EndAtLastWholeRow(path);
+        EndRecording(path);
         return false;
     }
     m_csvBytes = static_cast<std::uint64_t>(m_csv.tellp());
@@ -150,11 +151,11 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     return true;
 }
 
-void ImageSequenceWriter::EndAtLastWholeRow(const std::string& imagePath) {
+void ImageSequenceWriter::EndRecording(const std::string& unfinishedImage) {
     m_csv.close();
     std::error_code ignored;  // the failed write is what the caller reports
     std::filesystem::resize_file(m_csvPath, m_csvBytes, ignored);
-    std::remove(imagePath.c_str());
+    if (!unfinishedImage.empty()) std::remove(unfinishedImage.c_str());
 }
 
 }  // namespace dozeru

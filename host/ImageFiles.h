@@ -34,10 +34,12 @@ public:
     // <cause>") when it cannot.
     explicit ImageSequenceWriter(const std::string& csvPath);
 
-    // Writes the next numbered file and its CSV row (flushed). False with `error` set ("cannot
-    // write <path>: <cause>"), and no row, when the image is not supported (WriteNetpbm) or a
-    // file cannot be written. A row that cannot be written ends the recording: the CSV is cut
-    // back to its last whole row, the image without a row removed, and every later Write fails.
+    // Writes the next numbered file and its CSV row (flushed). False with `error` set, and no
+    // file nor row, when the image is not supported (WriteNetpbm): it is skipped, and the next one
+    // takes its number. False with "cannot write <path>: <cause>" when the image file or its row
+    // cannot be written (a full disk): that ends the recording, with the CSV at its last whole
+    // row and the image of the failed write removed, so that the files on disk are the rows of
+    // the CSV; every later Write fails.
     bool Write(std::int64_t timestamp, const _IplImage& image, std::string& error);
 
     std::uint64_t Count() const { return m_count; }  // images written, each with its row
@@ -45,7 +47,8 @@ public:
 
 private:
     void RemoveEarlierImages() const;
-    void EndAtLastWholeRow(const std::string& imagePath);
+    // Closes the CSV at its last whole row and removes `unfinishedImage` (none when empty).
+    void EndRecording(const std::string& unfinishedImage);
 
     std::string m_csvPath;
     std::string m_pathStem;  // CSV path without its extension

@@ -14,9 +14,9 @@ public:
     // Creates the CSV at `csvPath` (and the folders above it). Throws std::runtime_error.
     explicit ImageRecorder(const std::string& csvPath);
 
-    // Pixels are copied to the files while the probe holds the element. An image that cannot be
-    // written is skipped, and a CSV row that cannot be written ends the recording
-    // (ImageSequenceWriter::Write); the first such failure is kept for Close.
+    // Pixels are copied to the files while the probe holds the element. An image of a format
+    // that has no file form is skipped; an image file or a CSV row that cannot be written ends
+    // the recording (ImageSequenceWriter::Write). The first failure is kept for Close.
     void Attach(HostProbe& probe) override;
     bool Close(std::string& error) override;
     const std::string& Path() const override { return m_writer.CsvPath(); }

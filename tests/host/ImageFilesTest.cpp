@@ -2,13 +2,18 @@
 // their CSV.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <cstring>
 #include <vector>
 
 #include "ImageFiles.h"
+#ifndef _WIN32
+#include "ResourceLimit.h"
+#endif
 
 namespace {
 
@@ -147,6 +152,53 @@ TEST_F(ImageSequence, AWriteErrorNamesItsCause) {
     EXPECT_EQ(error, "cannot write " + (directory / "cam_000000.pgm").string() + ": No space left on device");
 }
 #endif
+
+// Regression: after an image write that failed, the recording went on: the next image that fitted
+// took the failed one's number (the error then named a file holding a later image), and a later
+// failure went unreported. Now the first failed write ends the recording: the files on disk are
+// the CSV's rows, and every later image is refused, even one that would fit. Columns: the case;
+// what stands in the way of the second image; the second image's side in pixels.
+TEST_F(ImageSequence, AFailedImageWriteEndsTheRecording) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> obstruct;
+        int side;
+        const char* cause;
+    };
+    std::vector<Case> cases{
+        {"a folder at its name",
+         [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder / "cam_000001.pgm"); }, 2,
+         ""},
+    };
+#ifndef _WIN32
+    // A write past the limit fails with EFBIG (SIGXFSZ ignored, as dozeru does) and leaves a cut file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const pellmora::test::ResourceLimit fileSize(RLIMIT_FSIZE, 1000);  // a 100 x 100 image does not fit
+    cases.push_back({"beyond the file size limit", [](const std::filesystem::path&) {}, 100, ": File too large"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = directory / c.name;
+        std::filesystem::create_directory(folder);
+        dozeru::ImageSequenceWriter writer((folder / "cam.csv").string());
+        const TestImage small(2, 1, "GRAY", {9, 9});
+        const TestImage second(c.side, c.side, "GRAY", {});
+        std::string error;
+        ASSERT_TRUE(writer.Write(1, small.header, error)) << error;
+        c.obstruct(folder);
+        EXPECT_FALSE(writer.Write(2, second.header, error));
+        EXPECT_EQ(error.rfind("cannot write " + (folder / "cam_000001.pgm").string() + c.cause, 0), 0u) << error;
+        EXPECT_FALSE(writer.Write(3, small.header, error));
+        EXPECT_EQ(error, "cannot write " + (folder / "cam.csv").string() +
+                             ": the recording ended at an earlier failed write");
+        EXPECT_EQ(writer.Count(), 1u);
+        EXPECT_FALSE(std::filesystem::is_regular_file(folder / "cam_000001.pgm")) << "a cut image stayed";
+        EXPECT_FALSE(std::filesystem::exists(folder / "cam_000002.pgm"));
+        EXPECT_EQ(FileText(folder / "cam.csv"),
+                  "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n"
+                  "1,cam_000000.pgm,2,1,1,GRAY,8,8\n");
+    }
+}
 
 // Images of an earlier recording to the same CSV would mix with the new ones: they go; files
 // that only look alike stay.
