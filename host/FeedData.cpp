@@ -16,9 +16,15 @@ namespace dozeru {
 
 namespace {
 
+[[noreturn]] void RefuseAboveTheBound(const std::string& path, const std::string& size) {
+    throw FeedDataError("cannot load the data file " + path + ": it is " + size + " bytes; a feed loads at most " +
+                        std::to_string(MaxDataFileBytes) + " bytes (" + std::to_string(MaxDataFileBytes >> 20) +
+                        " MiB)");
+}
+
 std::string ReadWholeFile(const std::string& path) {
     // A device or a pipe may never end (/dev/zero), and a pipe without a writer would not even
-    // open: only a regular file is read, of a size known before reading it.
+    // open: only a regular file is read.
     std::error_code noStatus;  // missing, or not accessible: the open below says why
     const std::filesystem::file_status status = std::filesystem::status(path, noStatus);
     if (!noStatus && status.type() != std::filesystem::file_type::regular)
@@ -27,16 +33,20 @@ std::string ReadWholeFile(const std::string& path) {
     if (!in) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
     std::error_code noSize;
     const std::uintmax_t size = std::filesystem::file_size(path, noSize);
-    if (!noSize && size > MaxDataFileBytes)
-        throw FeedDataError("cannot load the data file " + path + ": it is " + std::to_string(size) +
-                            " bytes; a feed loads at most " + std::to_string(MaxDataFileBytes) + " bytes (" +
-                            std::to_string(MaxDataFileBytes >> 20) + " MiB)");
-    // In large blocks: a data file of a million rows is read in milliseconds.
+    if (!noSize && size > MaxDataFileBytes) RefuseAboveTheBound(path, std::to_string(size));
+    // In large blocks: a data file of a million rows is read in milliseconds. The size the file
+    // reports is no bound on what it yields (a /proc file says 0 and reads on, a file may grow):
+    // the bound holds for the bytes read, whole blocks of them (some files refuse a read that is
+    // not), and what is kept never exceeds it.
     std::string content;
     if (!noSize) content.reserve(size);
     char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        content.append(block, static_cast<std::size_t>(in.gcount()));
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > MaxDataFileBytes - content.size())
+            RefuseAboveTheBound(path, "more than " + std::to_string(MaxDataFileBytes));
+        content.append(block, got);
+    }
     // Opened, but not readable: a folder, an I/O error.
     if (in.bad()) throw FeedDataError("cannot read the data file " + path + ": " + std::strerror(errno));
     return content;

@@ -31,8 +31,9 @@ struct FeedData {
     const unsigned char* Data(std::size_t sample) const { return bytes.data() + starts[sample]; }
 };
 
-// The largest data file a feed loads, in bytes. Its samples take up to eight times its size in
-// memory while the diagram runs (a float64 feed of one-digit rows: 8 bytes a number, 8 a row).
+// The largest data file a feed loads, in bytes: of its reported size and of what it yields when
+// read (a file may report less). Its samples take up to eight times its size in memory while the
+// diagram runs (a float64 feed of one-digit rows: 8 bytes a number, 8 a row).
 constexpr std::uintmax_t MaxDataFileBytes = std::uintmax_t{256} << 20;
 
 // A data file that cannot be read or loaded (not a regular file, above MaxDataFileBytes, more

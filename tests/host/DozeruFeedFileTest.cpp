@@ -30,7 +30,8 @@ std::string SparseFile(const ScratchFolder& folder, const std::string& name, std
 }
 
 // Regression: a data file without an end (/dev/zero) was read until memory ran out and dozeru
-// aborted; a pipe without a writer kept it waiting before the run. Columns: the case; makes the
+// aborted, and so was a regular file that reports 0 bytes and reads on (/proc/self/pagemap, of
+// 2^47 / 4096 * 8 bytes); a pipe without a writer kept it waiting before the run. Columns: the case; makes the
 // data file in the folder and returns its path; the cause the message gives.
 TEST(DozeruFeedFileTest, AFileThatIsNotRegularOrAboveTheBoundIsADiagramError) {
     struct Case {
@@ -48,6 +49,10 @@ TEST(DozeruFeedFileTest, AFileThatIsNotRegularOrAboveTheBoundIsADiagramError) {
              return path;
          },
          "not a regular file"},
+#endif
+#ifdef __linux__
+        {"reports 0 bytes and reads on", [](const ScratchFolder&) { return std::string("/proc/self/pagemap"); },
+         "it is more than 268435456 bytes; a feed loads at most 268435456 bytes (256 MiB)"},
 #endif
         {"one byte above the bound",
          [](const ScratchFolder& folder) { return SparseFile(folder, "big.bin", (std::uintmax_t{256} << 20) + 1); },
