@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <elf.h>
 #include <sys/stat.h>
 #endif
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +50,9 @@ const BadFile BadFiles[] = {
 const BadFile BadFiles[] = {
     {"cut in the ELF header", Stand::Cut, 40, "incomplete file: 40 bytes, less than an ELF header (64 bytes)"},
     {"cut in the program headers", Stand::Cut, 300,
-     "incomplete file: 300 bytes, but its headers place the program header table at bytes 64 to "},
+     "incomplete or damaged file: 300 bytes, but its headers place the program header table of "},
     {"cut in a segment", Stand::Cut, 16000,
-     "incomplete file: 16000 bytes, but its headers place a loadable segment at bytes "},
+     "incomplete or damaged file: 16000 bytes, but its headers place a loadable segment of "},
     {"a named pipe", Stand::Pipe, 0, "not a regular file"},
     {"a folder", Stand::Folder, 0, "not a regular file"},
 };
@@ -105,6 +109,60 @@ TEST(LibraryFiles, APackageThatCannotBeLoadedEndsListWithStatusTwo) {
         ExpectSaid(result, "dozeru: cannot load package " + path + ": ", bad.said);
     }
 }
+
+#ifndef _WIN32
+// Regression: a header whose offset and size pass 2^64 between them was told as a wrapped range
+// ("at bytes 28672 to 28671") and called only incomplete. Columns: the case; patches a copy of
+// the package's bytes and returns what the message says after the path.
+TEST(LibraryFiles, HeadersThatPlaceAPartBeyondAnyFileAreToldWithoutAWrappedFigure) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string& bytes)> patch;
+    };
+    const auto place = [](const std::string& bytes, const std::string& part, std::uint64_t length, std::uint64_t offset) {
+        return "incomplete or damaged file: " + std::to_string(bytes.size()) + " bytes, but its headers place " + part +
+               " of " + std::to_string(length) + " bytes at byte " + std::to_string(offset) + "\n";
+    };
+    const std::vector<Case> cases{
+        {"a program header table near 2^64",
+         [&](std::string& bytes) {
+             Elf64_Ehdr header;
+             std::memcpy(&header, bytes.data(), sizeof header);
+             header.e_phoff = ~std::uint64_t{0} - 7;
+             std::memcpy(bytes.data(), &header, sizeof header);
+             return place(bytes, "the program header table", std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr),
+                          header.e_phoff);
+         }},
+        {"a loadable segment of 2^64 - 1 bytes past its start",
+         [&](std::string& bytes) {
+             Elf64_Ehdr header;
+             std::memcpy(&header, bytes.data(), sizeof header);
+             for (std::size_t i = 0; i < header.e_phnum; ++i) {
+                 Elf64_Phdr segment;
+                 char* at = bytes.data() + header.e_phoff + i * sizeof segment;
+                 std::memcpy(&segment, at, sizeof segment);
+                 if (segment.p_type != PT_LOAD || segment.p_offset == 0) continue;
+                 segment.p_filesz = ~std::uint64_t{0};
+                 std::memcpy(at, &segment, sizeof segment);
+                 return place(bytes, "a loadable segment", segment.p_filesz, segment.p_offset);
+             }
+             ADD_FAILURE() << "the package has no loadable segment past its first byte";
+             return std::string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder;
+        std::string bytes = ReadFile(Package);
+        const std::string said = c.patch(bytes);
+        const std::string path = folder.Write(std::filesystem::path(Package).filename().string(), bytes);
+        const DozeruResult result = RunDozeru({"list", "--package", path}, KilledIfHanging());
+        EXPECT_EQ(result.status, 2) << result.output;
+        EXPECT_NE(result.output.find("dozeru: cannot load package " + path + ": " + said), std::string::npos)
+            << result.output;
+    }
+}
+#endif
 
 // A diagram of the component that reads through the input-reader library, in `folder`, with a
 // copy of the package beside it: the package folder where the SDK looks for the library.

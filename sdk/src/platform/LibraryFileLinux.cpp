@@ -51,11 +51,12 @@ bool ReadAt(int descriptor, void* into, std::size_t bytes, std::uint64_t offset)
     return true;
 }
 
-// "" when bytes [offset, offset + length) lie within a file of `size` bytes.
+// "" when bytes [offset, offset + length) lie within a file of `size` bytes. Told as the offset
+// and the length, each as the headers say it: their sum may pass 2^64 in a damaged file.
 std::string PartBeyondTheEnd(std::uint64_t size, const char* part, std::uint64_t offset, std::uint64_t length) {
     if (offset <= size && length <= size - offset) return {};
-    return "incomplete file: " + std::to_string(size) + " bytes, but its headers place " + part + " at bytes " +
-           std::to_string(offset) + " to " + std::to_string(offset + length);
+    return "incomplete or damaged file: " + std::to_string(size) + " bytes, but its headers place " + part + " of " +
+           std::to_string(length) + " bytes at byte " + std::to_string(offset);
 }
 
 std::string ElfProblem(int descriptor, std::uint64_t size) {
