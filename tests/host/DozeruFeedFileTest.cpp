@@ -31,8 +31,8 @@ std::string SparseFile(const ScratchFolder& folder, const std::string& name, std
 
 // Regression: a data file without an end (/dev/zero) was read until memory ran out and dozeru
 // aborted, and so was a regular file that reports 0 bytes and reads on (/proc/self/pagemap, of
-// 2^47 / 4096 * 8 bytes); a pipe without a writer kept it waiting before the run. Columns: the case; makes the
-// data file in the folder and returns its path; the cause the message gives.
+// 2^47 / 4096 * 8 bytes); a pipe without a writer kept it waiting before the run. Columns: the
+// case; makes the data file in the folder and returns its path; the cause the message gives.
 TEST(DozeruFeedFileTest, AFileThatIsNotRegularOrAboveTheBoundIsADiagramError) {
     struct Case {
         const char* name;

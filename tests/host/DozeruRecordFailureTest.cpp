@@ -28,9 +28,9 @@ std::size_t ImageFiles(const std::string& folder) {
 // of 0 bytes), and the file ended inside a row; SIGXFSZ killed dozeru (status 153, no summary)
 // with its files cut; the summary's errors did not count the failed recorder. Now the file ends
 // at its last whole row and the summary counts the rows in it and the error; an image recorder's
-// CSV likewise, with no image left without its row, not even a cut one. Columns: the case; the diagram (recording to out/r.csv); the file
-// size limit in bytes; the file whose write fails (in out/); the summary's unit; the CSV's header
-// lines.
+// CSV likewise, with no image left without its row, not even a cut one. Columns: the case; the
+// diagram (recording to out/r.csv); the file size limit in bytes; the file whose write fails (in
+// out/); the summary's unit; the CSV's header lines.
 TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThem) {
     struct Case {
         const char* name;

@@ -119,7 +119,8 @@ TEST(LibraryFiles, HeadersThatPlaceAPartBeyondAnyFileAreToldWithoutAWrappedFigur
         const char* name;
         std::function<std::string(std::string& bytes)> patch;
     };
-    const auto place = [](const std::string& bytes, const std::string& part, std::uint64_t length, std::uint64_t offset) {
+    const auto place = [](const std::string& bytes, const std::string& part, std::uint64_t length,
+                          std::uint64_t offset) {
         return "incomplete or damaged file: " + std::to_string(bytes.size()) + " bytes, but its headers place " + part +
                " of " + std::to_string(length) + " bytes at byte " + std::to_string(offset) + "\n";
     };
