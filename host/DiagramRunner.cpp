@@ -22,6 +22,28 @@ namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(10);
 
+// Names of a module's inputs, outputs or properties that a message lists, at most.
+constexpr std::size_t NamesListed = 20;
+
+// The parts joined as a sentence joins them: "a, b and c" with `last` "and".
+std::string Sentence(const std::vector<std::string>& parts, const std::string& last) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " " + last + " " : ", ") + parts[i];
+    return text;
+}
+
+// The names of a module's inputs, outputs or properties, for the message about a name it does
+// not have: " (it has "a" and "b")", or the first NamesListed of them and how many more.
+template <class Items>
+std::string NamesItHas(const Items& items, const std::string& plural) {
+    if (items.empty()) return " (it has no " + plural + ")";
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < items.size() && i < NamesListed; ++i) parts.push_back(Quoted(items[i]->ShortName()));
+    if (items.size() > NamesListed) parts.push_back(std::to_string(items.size() - NamesListed) + " more");
+    return " (it has " + Sentence(parts, "and") + ")";
+}
+
 std::string ChoicesText(const DODOProperty& property) {
     std::string text;
     for (const std::string& choice : property.Value().AsEnum().ChoiceList())
@@ -73,14 +95,18 @@ DODOComponent& DiagramRunner::Instance(int line, const std::string& name) const 
 }
 
 DODOInput& DiagramRunner::InputOf(int line, const PortName& name) const {
-    DODOInput* input = Instance(line, name.instance).FindInput(name.port.c_str());
-    if (input == nullptr) Fail(line, name.instance + " has no input " + Quoted(name.port));
+    DODOComponent& component = Instance(line, name.instance);
+    DODOInput* input = component.FindInput(name.port.c_str());
+    if (input == nullptr)
+        Fail(line, name.instance + " has no input " + Quoted(name.port) + NamesItHas(component.Inputs(), "inputs"));
     return *input;
 }
 
 DODOOutput& DiagramRunner::OutputOf(int line, const PortName& name) const {
-    DODOOutput* output = Instance(line, name.instance).FindOutput(name.port.c_str());
-    if (output == nullptr) Fail(line, name.instance + " has no output " + Quoted(name.port));
+    DODOComponent& component = Instance(line, name.instance);
+    DODOOutput* output = component.FindOutput(name.port.c_str());
+    if (output == nullptr)
+        Fail(line, name.instance + " has no output " + Quoted(name.port) + NamesItHas(component.Outputs(), "outputs"));
     return *output;
 }
 
@@ -106,7 +132,9 @@ void DiagramRunner::AddComponent(int line, const ComponentStatement& statement) 
 void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     DODOComponent& component = Instance(line, statement.property.instance);
     DODOProperty* property = component.FindProperty(statement.property.port.c_str());
-    if (property == nullptr) Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port));
+    if (property == nullptr)
+        Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port) +
+                       NamesItHas(component.Properties(), "properties"));
     m_log.Hold();
     const bool fits = m_engine->SetProperty(component, statement.property.port, statement.value);
     const std::vector<std::string> refusals = m_log.TakeHeldErrors();

@@ -453,11 +453,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"UnknownModel", "component e NoSuchModel\nrun\n", 3, "unknown model \"NoSuchModel\""},
         BadDiagram{"DuplicateInstance", "component d UnitDelay\nrun\n", 3, "an instance named \"d\" already exists"},
         BadDiagram{"UnknownInstance", "set e.delay_length 2\nrun\n", 3, "unknown instance \"e\""},
-        BadDiagram{"UnknownProperty", "set d.delay 2\nrun\n", 3, "d has no property \"delay\""},
+        BadDiagram{"UnknownProperty", "set d.delay 2\nrun\n", 3,
+                   "d has no property \"delay\" (it has \"threaded\", \"priority\", \"autoStart\", "
+                   "\"componentModelVersion\", \"primaryThreadID\" and \"delay_length\")"},
         BadDiagram{"ValueOfAnotherKind", "set d.delay_length 2.5\nrun\n", 3,
                    "the value \"2.5\" does not fit d.delay_length (integer)"},
-        BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\""},
-        BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\""},
+        BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\" (it has \"input\")"},
+        BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\" (it has \"output\")"},
+        BadDiagram{"UnknownOutputOfTwo", "component g SineCosineGenerator\nrecord g.Sinus out/g.csv\nrun\n", 4,
+                   "g has no output \"Sinus\" (it has \"Sine\" and \"Cosine\")"},
+        BadDiagram{"InputOfAComponentWithoutInputs",
+                   "component s StaticImageGenerator\nfeed s.input float64 ramp.csv\nrun\n", 4,
+                   "s has no input \"input\" (it has no inputs)"},
+        BadDiagram{"UnknownInputAmongMany",
+                   "component m MaxMinMeanforMultipleSignals\nset m.n_input_signal 25\n"
+                   "connect d.output m.input_signal0\nrun\n",
+                   5,
+                   "m has no input \"input_signal0\" (it has "
+                   "\"input_signal1\", \"input_signal2\", \"input_signal3\", \"input_signal4\", "
+                   "\"input_signal5\", \"input_signal6\", \"input_signal7\", \"input_signal8\", "
+                   "\"input_signal9\", \"input_signal10\", \"input_signal11\", \"input_signal12\", "
+                   "\"input_signal13\", \"input_signal14\", \"input_signal15\", \"input_signal16\", "
+                   "\"input_signal17\", \"input_signal18\", \"input_signal19\", \"input_signal20\" and 5 more)"},
         BadDiagram{"MissingDataFile", "feed d.input float64 nothing.csv\nrun\n", 3, "cannot read the data file"},
         BadDiagram{"DataFileIsAFolder", "feed d.input float64 .\nrun\n", 3, "cannot read the data file"},
         BadDiagram{"BadCsvRow", "feed d.input float64 bad.csv\nrun\n", 3, "bad.csv:3: \"x\" is not a float64 number"},
