@@ -44,11 +44,16 @@ std::string NamesItHas(const Items& items, const std::string& plural) {
     return " (it has " + Sentence(parts, "and") + ")";
 }
 
-std::string ChoicesText(const DODOProperty& property) {
-    std::string text;
-    for (const std::string& choice : property.Value().AsEnum().ChoiceList())
-        text += (text.empty() ? "" : ", ") + Quoted(choice);
-    return text;
+// The texts that Engine::SetProperty takes for a boolean or an enumeration, for the message
+// about a value that does not fit; empty for the other kinds.
+std::string AcceptedTexts(const DODOProperty& property) {
+    if (property.GetKind() == DODOPropertyValue::Kind::Boolean)
+        return Sentence({Quoted("true"), Quoted("false"), Quoted("1"), Quoted("0")}, "or");
+    if (property.GetKind() != DODOPropertyValue::Kind::Enum) return "";
+    std::vector<std::string> parts;
+    for (const std::string& choice : property.Value().AsEnum().ChoiceList()) parts.push_back(Quoted(choice));
+    parts.push_back("an index from 0 to " + std::to_string(parts.size() - 1));
+    return Sentence(parts, "or");
 }
 
 }  // namespace
@@ -146,8 +151,8 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     if (!fits) {
         std::string message = "the value " + Quoted(statement.value) + " does not fit " + statement.property.Text() +
                               " (" + DODOPropertyValue::KindName(property->GetKind());
-        if (property->GetKind() == DODOPropertyValue::Kind::Enum) message += ": " + ChoicesText(*property) + " or an index";
-        Fail(line, message + ")");
+        const std::string accepted = AcceptedTexts(*property);
+        Fail(line, message + (accepted.empty() ? "" : ": " + accepted) + ")");
     }
 }
 

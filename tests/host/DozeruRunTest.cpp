@@ -265,6 +265,25 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
     }
 }
 
+// Each spelling that the message of a boolean value that does not fit names is taken, with its
+// meaning: Output_Haversine true adds the output distanceXY_Haversine. Columns: the spelling;
+// whether the output is there.
+TEST(DozeruRunTest, ABooleanTakesTheSpellingsItsMessageNames) {
+    const std::vector<std::pair<std::string, bool>> cases{{"true", true}, {"1", true}, {"false", false}, {"0", false}};
+    for (const auto& [spelling, added] : cases) {
+        ScratchFolder folder;
+        const std::string diagram =
+            folder.Write("a.diagram", "component g GeoDistance\nset g.Output_Haversine " + spelling +
+                                          "\nrecord g.distanceXY_Haversine out/h.csv\nrun\n");
+        const DozeruResult result = RunDozeru({"run", diagram, "--package", Package, "--quiet"});
+        EXPECT_EQ(result.status, added ? 0 : 2) << spelling << ": " << result.output;
+        EXPECT_EQ(result.output.find("g has no output \"distanceXY_Haversine\" (it has \"distanceXY_Karney\")") ==
+                      std::string::npos,
+                  added)
+            << spelling << ": " << result.output;
+    }
+}
+
 // A diagram without statements has no line to name.
 TEST(DozeruRunTest, AnEmptyDiagramSaysNoStatements) {
     ScratchFolder folder;
@@ -458,6 +477,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"componentModelVersion\", \"primaryThreadID\" and \"delay_length\")"},
         BadDiagram{"ValueOfAnotherKind", "set d.delay_length 2.5\nrun\n", 3,
                    "the value \"2.5\" does not fit d.delay_length (integer)"},
+        BadDiagram{"BooleanCapitalised", "component g GeoDistance\nset g.Output_Haversine True\nrun\n", 4,
+                   "the value \"True\" does not fit g.Output_Haversine "
+                   "(boolean: \"true\", \"false\", \"1\" or \"0\")"},
+        BadDiagram{"BooleanYes", "component g GeoDistance\nset g.Output_Haversine yes\nrun\n", 4,
+                   "the value \"yes\" does not fit g.Output_Haversine "
+                   "(boolean: \"true\", \"false\", \"1\" or \"0\")"},
+        BadDiagram{"EnumIndexOutOfRange", "component m MaxMinMeanforArray\nset m.mode 3\nrun\n", 4,
+                   "the value \"3\" does not fit m.mode "
+                   "(enum: \"max\", \"min\", \"mean\" or an index from 0 to 2)"},
         BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\" (it has \"input\")"},
         BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\" (it has \"output\")"},
         BadDiagram{"UnknownOutputOfTwo", "component g SineCosineGenerator\nrecord g.Sinus out/g.csv\nrun\n", 4,
