@@ -16,9 +16,14 @@
 
 namespace {
 
-const char* const Usage =
-    "usage: dozeru list [MODEL] [--package PATH]\n"
-    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
+// The synopses, shared by the help texts and the hints after bad arguments.
+const std::string ListSynopsis = "dozeru list [MODEL] [--package PATH]";
+const std::string RunSynopsis =
+    "dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]";
+
+const std::string Usage =
+    "usage: " + ListSynopsis + "\n"
+    "       " + RunSynopsis + "\n"
     "       dozeru --help | dozeru list --help | dozeru run --help\n"
     "\n"
     "  list   print every component model of the package: inputs, outputs, properties,\n"
@@ -27,8 +32,8 @@ const char* const Usage =
     "\n"
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
-const char* const ListUsage =
-    "usage: dozeru list [MODEL] [--package PATH]\n"
+const std::string ListUsage =
+    "usage: " + ListSynopsis + "\n"
     "\n"
     "Without MODEL: every component model of the package, one line per input (name, type filter,\n"
     "reader kind), output (name, type, vector size) and property (name, kind, default, flags);\n"
@@ -40,12 +45,11 @@ const char* const ListUsage =
     "\n"
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
-const char* const ListHint = "usage: dozeru list [MODEL] [--package PATH]   (dozeru list --help tells more)\n";
-const char* const RunHint =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]   (dozeru run --help tells more)\n";
+const std::string ListHint = "usage: " + ListSynopsis + "   (dozeru list --help tells more)\n";
+const std::string RunHint = "usage: " + RunSynopsis + "   (dozeru run --help tells more)\n";
 
-const char* const RunUsage =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
+const std::string RunUsage =
+    "usage: " + RunSynopsis + "\n"
     "\n"
     "Runs a diagram file: one statement per line, # starts a comment, a word in double quotes\n"
     "may hold blanks, paths are relative to the diagram file.\n"

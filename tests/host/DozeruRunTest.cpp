@@ -241,9 +241,13 @@ TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_NE(help.output.find("usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]"), std::string::npos);
 }
 
-// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help.
-// Columns: the arguments after "run a.diagram"; a fragment of the message.
+// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help;
+// the hint's usage is the help's, every option included. Columns: the arguments after
+// "run a.diagram"; a fragment of the message.
 TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
+    const std::string help = RunDozeru({"run", "--help"}).output;
+    const std::string hint = help.substr(0, help.find('\n')) + "   (dozeru run --help tells more)\n";
+    ASSERT_NE(hint.find("[--dozeru_input_reader=PATH]"), std::string::npos) << help;
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--for", "abc"}, "--for \"abc\" is not a number of seconds"},
         {{"--for", "0"}, "--for \"0\": the duration must be above 0 seconds"},
@@ -259,8 +263,7 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
         words.insert(words.end(), arguments.begin(), arguments.end());
         const DozeruResult result = RunDozeru(words);
         EXPECT_EQ(result.status, 2) << fragment;
-        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n"), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("(dozeru run --help tells more)"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n" + hint), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Runs a diagram file"), std::string::npos) << "the whole help: " << result.output;
     }
 }
