@@ -34,7 +34,7 @@ enum RunStatus {
     RunSucceeded = 0,
     RunComponentFailed = 1,  // a component ended in error, a recorder file could not be written, or an
                              // error was reported during the run
-    RunBadDiagram = 2,       // a bad diagram or bad arguments
+    RunBadDiagram = 2,       // a bad diagram, bad arguments or a package that cannot be loaded
     RunStoppedBySignal = 128,  // plus the signal's number, as shells report it (130 for Ctrl-C)
 };
 

@@ -62,7 +62,8 @@ const std::string RunUsage =
     "                                     plays FILE (a regular file of at most 256 MiB) into an input:\n"
     "                                       text      one line per sample, as text ending in a 0 byte;\n"
     "                                                 \\r \\n \\t \\\\ \\xHH stand for those bytes\n"
-    "                                       bytes     the file in chunks of 256 bytes (bytes:N: N bytes)\n"
+    "                                       bytes     the file in chunks of 256 bytes; bytes:N in chunks\n"
+    "                                                 of N bytes, N from 1 to 16777216\n"
     "                                       float64   one CSV row of numbers per sample (a vector)\n"
     "                                       int32     likewise, integers\n"
     "                                     period=US: one sample every US microseconds; without a\n"
@@ -98,9 +99,10 @@ const std::string RunUsage =
     "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
     "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, a recorder file could not be written\n"
-    "or an error was reported during the run (warnings do not count), 2 a bad diagram or bad\n"
-    "arguments, 128 + the signal's number when a signal stopped the run (130 for Ctrl-C), also\n"
-    "after an error report; a component ended in error or a failed recorder file still gives 1.\n";
+    "or an error was reported during the run (warnings do not count), 2 a bad diagram, bad\n"
+    "arguments or a package that cannot be loaded, 128 + the signal's number when a signal\n"
+    "stopped the run (130 for Ctrl-C), also after an error report; a component ended in error or\n"
+    "a failed recorder file still gives 1.\n";
 
 const char* const InputReaderOption = "--dozeru_input_reader=";
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,22 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
         EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n" + hint), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Runs a diagram file"), std::string::npos) << "the whole help: " << result.output;
     }
+}
+
+// What `dozeru run --help` tells beyond the statements, as the README does. Columns: a fragment
+// of the help, compared with its line breaks and indents taken as single blanks.
+TEST(DozeruRunTest, HelpTellsTheValuesBoundsAndStatuses) {
+    std::string help;
+    for (const char c : RunDozeru({"run", "--help"}).output) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (!blank || (!help.empty() && help.back() != ' ')) help += blank ? ' ' : c;
+    }
+    for (const std::string fragment : {
+             "a boolean takes true, false, 1 or 0",
+             "bytes:N in chunks of N bytes, N from 1 to 16777216",
+             "2 a bad diagram, bad arguments or a package that cannot be loaded",
+         })
+        EXPECT_NE(help.find(fragment), std::string::npos) << fragment << " in\n" << help;
 }
 
 // Each spelling that the message of a boolean value that does not fit names is taken, with its
