@@ -185,6 +185,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
         Fail(line, e.what());
     }
     m_players.Add(source, std::move(data), statement.periodMicroseconds);
+    m_feedOutputs.emplace_back(&source.Out(), line);
     m_feedFiles.emplace_back(line, statement.path);
 }
 
@@ -262,16 +263,17 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     const auto started = std::chrono::steady_clock::now();
     try {
         m_engine->Start();
+    } catch (const FifoMemoryError& e) {  // before anything ran: the FIFOs are made first
+        std::cerr << "dozeru: " << FifoMemoryFailure(e) << "\n";
+        return RunComponentFailed;
     } catch (const StartError& e) {  // the engine stopped what had started
         std::cerr << "dozeru: " << e.what() << "\n";
         return RunComponentFailed;
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
-    } catch (const std::bad_alloc&) {  // before anything ran: the FIFOs are made first
-        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (each "
-                     "holds its FIFO size in elements of the output's largest size: a feed's, 16 of its longest "
-                     "sample)\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "dozeru: cannot start the diagram: not enough memory\n";
         return RunComponentFailed;
     }
     try {
@@ -285,6 +287,21 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     const int status = Finish(ended ? 0 : stopSignal.load());
     if (!quiet) PrintSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return status;
+}
+
+// A feed's FIFO is named by the feed's line: the engine knows it only as a host source's output.
+std::string DiagramRunner::FifoMemoryFailure(const FifoMemoryError& error) const {
+    const DODOOutput& output = error.Output();
+    for (const auto& [feedOutput, line] : m_feedOutputs) {
+        if (feedOutput != &output) continue;
+        const std::size_t elementBytes =
+            static_cast<std::size_t>(output.RowVectorSize()) * DODO::ItemSize(output.TypeCode());
+        return m_file + ":" + std::to_string(line) +
+               ": cannot start the diagram: not enough memory for the FIFO of the feed (" +
+               std::to_string(output.FifoSize()) + " elements of " + std::to_string(elementBytes) +
+               " bytes, the size of its longest sample)";
+    }
+    return error.what();
 }
 
 // True when the run ended as its statement says, false when a stop signal ended it.
