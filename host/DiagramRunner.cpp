@@ -22,11 +22,38 @@ namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(10);
 
-std::string ChoicesText(const DODOProperty& property) {
+// Names of a module's inputs, outputs or properties that a message lists, at most.
+constexpr std::size_t NamesListed = 20;
+
+// The parts joined as a sentence joins them: "a, b and c" with `last` "and".
+std::string Sentence(const std::vector<std::string>& parts, const std::string& last) {
     std::string text;
-    for (const std::string& choice : property.Value().AsEnum().ChoiceList())
-        text += (text.empty() ? "" : ", ") + Quoted(choice);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " " + last + " " : ", ") + parts[i];
     return text;
+}
+
+// The names of a module's inputs, outputs or properties, for the message about a name it does
+// not have: " (it has "a" and "b")", or the first NamesListed of them and how many more.
+template <class Items>
+std::string NamesItHas(const Items& items, const std::string& plural) {
+    if (items.empty()) return " (it has no " + plural + ")";
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < items.size() && i < NamesListed; ++i) parts.push_back(Quoted(items[i]->ShortName()));
+    if (items.size() > NamesListed) parts.push_back(std::to_string(items.size() - NamesListed) + " more");
+    return " (it has " + Sentence(parts, "and") + ")";
+}
+
+// The texts that Engine::SetProperty takes for a boolean or an enumeration, for the message
+// about a value that does not fit; empty for the other kinds.
+std::string AcceptedTexts(const DODOProperty& property) {
+    if (property.GetKind() == DODOPropertyValue::Kind::Boolean)
+        return Sentence({Quoted("true"), Quoted("false"), Quoted("1"), Quoted("0")}, "or");
+    if (property.GetKind() != DODOPropertyValue::Kind::Enum) return "";
+    std::vector<std::string> parts;
+    for (const std::string& choice : property.Value().AsEnum().ChoiceList()) parts.push_back(Quoted(choice));
+    parts.push_back("an index from 0 to " + std::to_string(parts.size() - 1));
+    return Sentence(parts, "or");
 }
 
 }  // namespace
@@ -73,14 +100,18 @@ DODOComponent& DiagramRunner::Instance(int line, const std::string& name) const 
 }
 
 DODOInput& DiagramRunner::InputOf(int line, const PortName& name) const {
-    DODOInput* input = Instance(line, name.instance).FindInput(name.port.c_str());
-    if (input == nullptr) Fail(line, name.instance + " has no input " + Quoted(name.port));
+    DODOComponent& component = Instance(line, name.instance);
+    DODOInput* input = component.FindInput(name.port.c_str());
+    if (input == nullptr)
+        Fail(line, name.instance + " has no input " + Quoted(name.port) + NamesItHas(component.Inputs(), "inputs"));
     return *input;
 }
 
 DODOOutput& DiagramRunner::OutputOf(int line, const PortName& name) const {
-    DODOOutput* output = Instance(line, name.instance).FindOutput(name.port.c_str());
-    if (output == nullptr) Fail(line, name.instance + " has no output " + Quoted(name.port));
+    DODOComponent& component = Instance(line, name.instance);
+    DODOOutput* output = component.FindOutput(name.port.c_str());
+    if (output == nullptr)
+        Fail(line, name.instance + " has no output " + Quoted(name.port) + NamesItHas(component.Outputs(), "outputs"));
     return *output;
 }
 
@@ -106,7 +137,9 @@ void DiagramRunner::AddComponent(int line, const ComponentStatement& statement) 
 void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     DODOComponent& component = Instance(line, statement.property.instance);
     DODOProperty* property = component.FindProperty(statement.property.port.c_str());
-    if (property == nullptr) Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port));
+    if (property == nullptr)
+        Fail(line, statement.property.instance + " has no property " + Quoted(statement.property.port) +
+                       NamesItHas(component.Properties(), "properties"));
     m_log.Hold();
     const bool fits = m_engine->SetProperty(component, statement.property.port, statement.value);
     const std::vector<std::string> refusals = m_log.TakeHeldErrors();
@@ -118,8 +151,8 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
     if (!fits) {
         std::string message = "the value " + Quoted(statement.value) + " does not fit " + statement.property.Text() +
                               " (" + DODOPropertyValue::KindName(property->GetKind());
-        if (property->GetKind() == DODOPropertyValue::Kind::Enum) message += ": " + ChoicesText(*property) + " or an index";
-        Fail(line, message + ")");
+        const std::string accepted = AcceptedTexts(*property);
+        Fail(line, message + (accepted.empty() ? "" : ": " + accepted) + ")");
     }
 }
 
@@ -152,6 +185,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
         Fail(line, e.what());
     }
     m_players.Add(source, std::move(data), statement.periodMicroseconds);
+    m_feedOutputs.emplace_back(&source.Out(), line);
     m_feedFiles.emplace_back(line, statement.path);
 }
 
@@ -229,16 +263,17 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     const auto started = std::chrono::steady_clock::now();
     try {
         m_engine->Start();
+    } catch (const FifoMemoryError& e) {  // before anything ran: the FIFOs are made first
+        std::cerr << "dozeru: " << FifoMemoryFailure(e) << "\n";
+        return RunComponentFailed;
     } catch (const StartError& e) {  // the engine stopped what had started
         std::cerr << "dozeru: " << e.what() << "\n";
         return RunComponentFailed;
     } catch (const HostError& e) {
         std::cerr << "dozeru: " << m_file << ": " << e.what() << "\n";
         return RunBadDiagram;
-    } catch (const std::bad_alloc&) {  // before anything ran: the FIFOs are made first
-        std::cerr << "dozeru: cannot start the diagram: not enough memory for the FIFOs of its outputs (each "
-                     "holds its FIFO size in elements of the output's largest size: a feed's, 16 of its longest "
-                     "sample)\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "dozeru: cannot start the diagram: not enough memory\n";
         return RunComponentFailed;
     }
     try {
@@ -252,6 +287,21 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
     const int status = Finish(ended ? 0 : stopSignal.load());
     if (!quiet) PrintSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return status;
+}
+
+// A feed's FIFO is named by the feed's line: the engine knows it only as a host source's output.
+std::string DiagramRunner::FifoMemoryFailure(const FifoMemoryError& error) const {
+    const DODOOutput& output = error.Output();
+    for (const auto& [feedOutput, line] : m_feedOutputs) {
+        if (feedOutput != &output) continue;
+        const std::size_t elementBytes =
+            static_cast<std::size_t>(output.RowVectorSize()) * DODO::ItemSize(output.TypeCode());
+        return m_file + ":" + std::to_string(line) +
+               ": cannot start the diagram: not enough memory for the FIFO of the feed (" +
+               std::to_string(output.FifoSize()) + " elements of " + std::to_string(elementBytes) +
+               " bytes, the size of its longest sample)";
+    }
+    return error.what();
 }
 
 // True when the run ended as its statement says, false when a stop signal ended it.

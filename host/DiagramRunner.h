@@ -34,7 +34,7 @@ enum RunStatus {
     RunSucceeded = 0,
     RunComponentFailed = 1,  // a component ended in error, a recorder file could not be written, or an
                              // error was reported during the run
-    RunBadDiagram = 2,       // a bad diagram or bad arguments
+    RunBadDiagram = 2,       // a bad diagram, bad arguments or a package that cannot be loaded
     RunStoppedBySignal = 128,  // plus the signal's number, as shells report it (130 for Ctrl-C)
 };
 
@@ -76,6 +76,7 @@ private:
     DODOOutput& OutputOf(int line, const PortName& name) const;
     [[noreturn]] void Fail(int line, const std::string& message) const;
 
+    std::string FifoMemoryFailure(const FifoMemoryError& error) const;
     bool WaitForEnd(std::optional<double> seconds, const std::atomic<int>& stopSignal);
     int Finish(int stopSignal);
     void PrintSummary(double seconds) const;
@@ -86,6 +87,7 @@ private:
     std::vector<std::unique_ptr<OutputRecorder>> m_recorders;  // written by probes of m_engine: outlives it
     std::unique_ptr<Engine> m_engine;                    // its components come from m_package: dies first
     FeedPlayers m_players;                               // writes into m_engine's sources: joined first
+    std::vector<std::pair<const DODOOutput*, int>> m_feedOutputs;  // each feed's source output and line
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
     std::vector<PendingRecorder> m_pendingRecorders;
     std::uint64_t m_failedRecorders = 0;  // errors of the run beside those of the log

@@ -16,9 +16,14 @@
 
 namespace {
 
-const char* const Usage =
-    "usage: dozeru list [MODEL] [--package PATH]\n"
-    "       dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
+// The synopses, shared by the help texts and the hints after bad arguments.
+const std::string ListSynopsis = "dozeru list [MODEL] [--package PATH]";
+const std::string RunSynopsis =
+    "dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]";
+
+const std::string Usage =
+    "usage: " + ListSynopsis + "\n"
+    "       " + RunSynopsis + "\n"
     "       dozeru --help | dozeru list --help | dozeru run --help\n"
     "\n"
     "  list   print every component model of the package: inputs, outputs, properties,\n"
@@ -27,8 +32,8 @@ const char* const Usage =
     "\n"
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
-const char* const ListUsage =
-    "usage: dozeru list [MODEL] [--package PATH]\n"
+const std::string ListUsage =
+    "usage: " + ListSynopsis + "\n"
     "\n"
     "Without MODEL: every component model of the package, one line per input (name, type filter,\n"
     "reader kind), output (name, type, vector size) and property (name, kind, default, flags);\n"
@@ -40,24 +45,25 @@ const char* const ListUsage =
     "\n"
     "  --package PATH   the package to load (default: the Pellmora package built beside dozeru)\n";
 
-const char* const ListHint = "usage: dozeru list [MODEL] [--package PATH]   (dozeru list --help tells more)\n";
-const char* const RunHint =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet]   (dozeru run --help tells more)\n";
+const std::string ListHint = "usage: " + ListSynopsis + "   (dozeru list --help tells more)\n";
+const std::string RunHint = "usage: " + RunSynopsis + "   (dozeru run --help tells more)\n";
 
-const char* const RunUsage =
-    "usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS] [--quiet] [--dozeru_input_reader=PATH]\n"
+const std::string RunUsage =
+    "usage: " + RunSynopsis + "\n"
     "\n"
     "Runs a diagram file: one statement per line, # starts a comment, a word in double quotes\n"
     "may hold blanks, paths are relative to the diagram file.\n"
     "\n"
     "  package PATH                       the package to load (optional)\n"
     "  component INSTANCE MODEL           an instance of a model\n"
-    "  set INSTANCE.PROPERTY VALUE        a property value; an enum takes a choice or its index\n"
+    "  set INSTANCE.PROPERTY VALUE        a property value; a boolean takes true, false, 1 or 0,\n"
+    "                                     an enum a choice or its index\n"
     "  feed INSTANCE.INPUT KIND FILE [period=US]\n"
     "                                     plays FILE (a regular file of at most 256 MiB) into an input:\n"
     "                                       text      one line per sample, as text ending in a 0 byte;\n"
     "                                                 \\r \\n \\t \\\\ \\xHH stand for those bytes\n"
-    "                                       bytes     the file in chunks of 256 bytes (bytes:N: N bytes)\n"
+    "                                       bytes     the file in chunks of 256 bytes; bytes:N in chunks\n"
+    "                                                 of N bytes, N from 1 to 16777216\n"
     "                                       float64   one CSV row of numbers per sample (a vector)\n"
     "                                       int32     likewise, integers\n"
     "                                     period=US: one sample every US microseconds; without a\n"
@@ -93,9 +99,10 @@ const char* const RunUsage =
     "Ctrl-C, SIGTERM and SIGHUP stop the run in the orderly way; recorded files are complete.\n"
     "A second one, or one that comes before the run starts, ends dozeru at once.\n"
     "Exit status: 0 success, 1 a component ended in error, a recorder file could not be written\n"
-    "or an error was reported during the run (warnings do not count), 2 a bad diagram or bad\n"
-    "arguments, 128 + the signal's number when a signal stopped the run (130 for Ctrl-C), also\n"
-    "after an error report; a component ended in error or a failed recorder file still gives 1.\n";
+    "or an error was reported during the run (warnings do not count), 2 a bad diagram, bad\n"
+    "arguments or a package that cannot be loaded, 128 + the signal's number when a signal\n"
+    "stopped the run (130 for Ctrl-C), also after an error report; a component ended in error or\n"
+    "a failed recorder file still gives 1.\n";
 
 const char* const InputReaderOption = "--dozeru_input_reader=";
 

@@ -34,6 +34,17 @@ public:
     using HostError::HostError;
 };
 
+// The FIFO of an output that did not fit in memory at Start, before anything started: "cannot
+// start the diagram: not enough memory for the FIFO of <instance>.<output>".
+class FifoMemoryError : public StartError {
+public:
+    explicit FifoMemoryError(const DODOOutput& output);
+    const DODOOutput& Output() const { return *m_output; }
+
+private:
+    const DODOOutput* m_output;
+};
+
 class Engine {
 public:
     Engine();
@@ -63,8 +74,8 @@ public:
 
     // Starts the diagram: threading-mode checks, FIFOs and host buffers, Birth of sequential
     // components, then one thread per threaded component and probe. Throws HostError when a
-    // property that must be set was not, StartError ("cannot start component X: <cause>") when
-    // a thread cannot be created.
+    // property that must be set was not, FifoMemoryError when a FIFO does not fit in memory,
+    // StartError ("cannot start component X: <cause>") when a thread cannot be created.
     void Start();
     // Stops the diagram: every blocking host call throws the stop exception, Death runs, threads end.
     void Stop();

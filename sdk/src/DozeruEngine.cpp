@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 
@@ -52,6 +53,10 @@ bool ParseBool(const std::string& text, bool& value) {
     return false;
 }
 }  // namespace
+
+FifoMemoryError::FifoMemoryError(const DODOOutput& output)
+    : StartError(std::string("cannot start the diagram: not enough memory for the FIFO of ") + output.Name()),
+      m_output(&output) {}
 
 struct Engine::ModuleThread {
     DODOModule* module;
@@ -211,7 +216,13 @@ void Engine::Start() {
     m_endedInError.clear();
     m_clockOrigin.store(DODO::MonotonicMicroseconds(), std::memory_order_relaxed);
     detail::NoteClockStarted(m_clockOrigin.load(std::memory_order_relaxed));
-    for (DODOOutput* output : AllOutputs()) output->Ring().Prepare(std::max(output->RowVectorSize(), 0));
+    for (DODOOutput* output : AllOutputs()) {
+        try {
+            output->Ring().Prepare(std::max(output->RowVectorSize(), 0));
+        } catch (const std::bad_alloc&) {
+            throw FifoMemoryError(*output);
+        }
+    }
 
     std::vector<DODOModule*> threaded;
     m_sequentialComponents.clear();

@@ -74,9 +74,9 @@ TEST(DozeruFeedFileTest, AFileThatIsNotRegularOrAboveTheBoundIsADiagramError) {
 
 #ifndef _WIN32
 // A data file within the bound whose samples do not fit in the memory dozeru may take: one text
-// line of 100 MiB loads into about 200 MiB, and its feed's FIFO holds 16 such samples. Regression:
-// std::bad_alloc aborted dozeru. Columns: the address space dozeru gets; the exit status; what
-// it says.
+// line of 100 MiB loads into about 200 MiB, and its feed's FIFO holds 16 such samples, which the
+// message names by the feed's line. Regressions: std::bad_alloc aborted dozeru; the message named
+// no FIFO. Columns: the address space dozeru gets; the exit status; what it says.
 TEST(DozeruFeedFileTest, SamplesBeyondMemoryAreReportedNotAborted) {
     struct Case {
         rlim_t addressSpace;
@@ -89,7 +89,10 @@ TEST(DozeruFeedFileTest, SamplesBeyondMemoryAreReportedNotAborted) {
         folder.Write("a.diagram", "component d NMEA_RMC_Decoder\nfeed d.NMEA_text text line.txt\nrun\n");
     const std::vector<Case> cases{
         {rlim_t{128} << 20, 2, diagram + ":2: cannot load the data file " + data + ": not enough memory"},
-        {rlim_t{1} << 30, 1, "dozeru: cannot start the diagram: not enough memory for the FIFOs"},
+        {rlim_t{1} << 30, 1,
+         "dozeru: " + diagram +
+             ":2: cannot start the diagram: not enough memory for the FIFO of the feed (16 elements of 104857601 "
+             "bytes, the size of its longest sample)\n"},
     };
     for (const Case& c : cases) {
         DozeruResult result;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -241,9 +242,13 @@ TEST(DozeruRunTest, BadArgumentsEndWithStatusTwo) {
     EXPECT_NE(help.output.find("usage: dozeru run DIAGRAM [--package PATH] [--for SECONDS]"), std::string::npos);
 }
 
-// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help.
-// Columns: the arguments after "run a.diagram"; a fragment of the message.
+// Bad arguments: what is wrong with them, then a one-line usage hint instead of the whole help;
+// the hint's usage is the help's, every option included. Columns: the arguments after
+// "run a.diagram"; a fragment of the message.
 TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
+    const std::string help = RunDozeru({"run", "--help"}).output;
+    const std::string hint = help.substr(0, help.find('\n')) + "   (dozeru run --help tells more)\n";
+    ASSERT_NE(hint.find("[--dozeru_input_reader=PATH]"), std::string::npos) << help;
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--for", "abc"}, "--for \"abc\" is not a number of seconds"},
         {{"--for", "0"}, "--for \"0\": the duration must be above 0 seconds"},
@@ -259,9 +264,43 @@ TEST(DozeruRunTest, BadArgumentsSayWhatIsWrong) {
         words.insert(words.end(), arguments.begin(), arguments.end());
         const DozeruResult result = RunDozeru(words);
         EXPECT_EQ(result.status, 2) << fragment;
-        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n"), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("(dozeru run --help tells more)"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("dozeru run: " + fragment + "\n" + hint), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Runs a diagram file"), std::string::npos) << "the whole help: " << result.output;
+    }
+}
+
+// What `dozeru run --help` tells beyond the statements, as the README does. Columns: a fragment
+// of the help, compared with its line breaks and indents taken as single blanks.
+TEST(DozeruRunTest, HelpTellsTheValuesBoundsAndStatuses) {
+    std::string help;
+    for (const char c : RunDozeru({"run", "--help"}).output) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (!blank || (!help.empty() && help.back() != ' ')) help += blank ? ' ' : c;
+    }
+    for (const std::string fragment : {
+             "a boolean takes true, false, 1 or 0",
+             "bytes:N in chunks of N bytes, N from 1 to 16777216",
+             "2 a bad diagram, bad arguments or a package that cannot be loaded",
+         })
+        EXPECT_NE(help.find(fragment), std::string::npos) << fragment << " in\n" << help;
+}
+
+// Each spelling that the message of a boolean value that does not fit names is taken, with its
+// meaning: Output_Haversine true adds the output distanceXY_Haversine. Columns: the spelling;
+// whether the output is there.
+TEST(DozeruRunTest, ABooleanTakesTheSpellingsItsMessageNames) {
+    const std::vector<std::pair<std::string, bool>> cases{{"true", true}, {"1", true}, {"false", false}, {"0", false}};
+    for (const auto& [spelling, added] : cases) {
+        ScratchFolder folder;
+        const std::string diagram =
+            folder.Write("a.diagram", "component g GeoDistance\nset g.Output_Haversine " + spelling +
+                                          "\nrecord g.distanceXY_Haversine out/h.csv\nrun\n");
+        const DozeruResult result = RunDozeru({"run", diagram, "--package", Package, "--quiet"});
+        EXPECT_EQ(result.status, added ? 0 : 2) << spelling << ": " << result.output;
+        EXPECT_EQ(result.output.find("g has no output \"distanceXY_Haversine\" (it has \"distanceXY_Karney\")") ==
+                      std::string::npos,
+                  added)
+            << spelling << ": " << result.output;
     }
 }
 
@@ -453,11 +492,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"UnknownModel", "component e NoSuchModel\nrun\n", 3, "unknown model \"NoSuchModel\""},
         BadDiagram{"DuplicateInstance", "component d UnitDelay\nrun\n", 3, "an instance named \"d\" already exists"},
         BadDiagram{"UnknownInstance", "set e.delay_length 2\nrun\n", 3, "unknown instance \"e\""},
-        BadDiagram{"UnknownProperty", "set d.delay 2\nrun\n", 3, "d has no property \"delay\""},
+        BadDiagram{"UnknownProperty", "set d.delay 2\nrun\n", 3,
+                   "d has no property \"delay\" (it has \"threaded\", \"priority\", \"autoStart\", "
+                   "\"componentModelVersion\", \"primaryThreadID\" and \"delay_length\")"},
         BadDiagram{"ValueOfAnotherKind", "set d.delay_length 2.5\nrun\n", 3,
                    "the value \"2.5\" does not fit d.delay_length (integer)"},
-        BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\""},
-        BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\""},
+        BadDiagram{"BooleanCapitalised", "component g GeoDistance\nset g.Output_Haversine True\nrun\n", 4,
+                   "the value \"True\" does not fit g.Output_Haversine "
+                   "(boolean: \"true\", \"false\", \"1\" or \"0\")"},
+        BadDiagram{"BooleanYes", "component g GeoDistance\nset g.Output_Haversine yes\nrun\n", 4,
+                   "the value \"yes\" does not fit g.Output_Haversine "
+                   "(boolean: \"true\", \"false\", \"1\" or \"0\")"},
+        BadDiagram{"EnumIndexOutOfRange", "component m MaxMinMeanforArray\nset m.mode 3\nrun\n", 4,
+                   "the value \"3\" does not fit m.mode "
+                   "(enum: \"max\", \"min\", \"mean\" or an index from 0 to 2)"},
+        BadDiagram{"UnknownInput", "feed d.in float64 ramp.csv\nrun\n", 3, "d has no input \"in\" (it has \"input\")"},
+        BadDiagram{"UnknownOutput", "record d.out out/e.csv\nrun\n", 3, "d has no output \"out\" (it has \"output\")"},
+        BadDiagram{"UnknownOutputOfTwo", "component g SineCosineGenerator\nrecord g.Sinus out/g.csv\nrun\n", 4,
+                   "g has no output \"Sinus\" (it has \"Sine\" and \"Cosine\")"},
+        BadDiagram{"InputOfAComponentWithoutInputs",
+                   "component s StaticImageGenerator\nfeed s.input float64 ramp.csv\nrun\n", 4,
+                   "s has no input \"input\" (it has no inputs)"},
+        BadDiagram{"UnknownInputAmongMany",
+                   "component m MaxMinMeanforMultipleSignals\nset m.n_input_signal 25\n"
+                   "connect d.output m.input_signal0\nrun\n",
+                   5,
+                   "m has no input \"input_signal0\" (it has "
+                   "\"input_signal1\", \"input_signal2\", \"input_signal3\", \"input_signal4\", "
+                   "\"input_signal5\", \"input_signal6\", \"input_signal7\", \"input_signal8\", "
+                   "\"input_signal9\", \"input_signal10\", \"input_signal11\", \"input_signal12\", "
+                   "\"input_signal13\", \"input_signal14\", \"input_signal15\", \"input_signal16\", "
+                   "\"input_signal17\", \"input_signal18\", \"input_signal19\", \"input_signal20\" and 5 more)"},
         BadDiagram{"MissingDataFile", "feed d.input float64 nothing.csv\nrun\n", 3, "cannot read the data file"},
         BadDiagram{"DataFileIsAFolder", "feed d.input float64 .\nrun\n", 3, "cannot read the data file"},
         BadDiagram{"BadCsvRow", "feed d.input float64 bad.csv\nrun\n", 3, "bad.csv:3: \"x\" is not a float64 number"},
