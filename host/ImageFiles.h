@@ -3,11 +3,11 @@
 // colour), and the numbered files of one recorded output beside a CSV of their headers.
 
 #include <cstdint>
-#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "DODOIplImage.h"
+#include "RecorderFile.h"
 
 namespace dozeru {
 
@@ -28,11 +28,11 @@ const char* NetpbmExtension(const _IplImage& image);
 // Not thread-safe: one writer per recorder thread.
 class ImageSequenceWriter {
 public:
-    // Creates (or truncates) the CSV and writes its header line, and removes the numbered image
-    // files of an earlier recording to the same CSV (regular files named as above), so that no
-    // stale image sits among the new ones. Throws std::runtime_error ("cannot write <path>:
-    // <cause>") when it cannot.
-    explicit ImageSequenceWriter(const std::string& csvPath);
+    // Creates (or truncates) the CSV (through `calls`) and writes its header line, and removes the
+    // numbered image files of an earlier recording to the same CSV (regular files named as above),
+    // so that no stale image sits among the new ones. Throws std::runtime_error ("cannot create
+    // <path>: <cause>", "cannot write <path>: <cause>") when it cannot.
+    explicit ImageSequenceWriter(const std::string& csvPath, const FileCalls& calls = SystemFileCalls);
 
     // Writes the next numbered file and its CSV row (flushed). False with `error` set, and no
     // file nor row, when the image is not supported (WriteNetpbm): it is skipped, and the next one
@@ -52,7 +52,7 @@ private:
 
     std::string m_csvPath;
     std::string m_pathStem;  // CSV path without its extension
-    std::ofstream m_csv;
+    RecorderFile m_csv;
     std::uint64_t m_csvBytes = 0;  // the header and the whole rows
     std::uint64_t m_count = 0;
 };

@@ -4,14 +4,8 @@
 
 namespace dozeru {
 
-namespace {
-const std::string& CreatingFolders(const std::string& path) {
-    CreateParentFolders(path);
-    return path;
-}
-}  // namespace
-
-ImageRecorder::ImageRecorder(const std::string& csvPath) : m_writer(CreatingFolders(csvPath)) {}
+ImageRecorder::ImageRecorder(const std::string& csvPath, const FileCalls& calls)
+    : m_writer(CreateParentFolders(csvPath), calls) {}
 
 void ImageRecorder::Attach(HostProbe& probe) {
     probe.SetCallback([this](DODOIOElt& element) {
