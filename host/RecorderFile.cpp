@@ -37,9 +37,9 @@ std::size_t RecorderFile::Write(const char* data, std::size_t bytes, int& error)
     std::size_t written = 0;
     while (written < bytes) {
         const ssize_t count = m_calls.write(m_file, data + written, bytes - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {  // a write that takes nothing (a device, a FUSE file) would take nothing again
+            error = count < 0 ? errno : EIO;
             break;
         }
         written += static_cast<std::size_t>(count);

@@ -31,7 +31,8 @@ public:
 
     bool IsOpen() const { return m_file >= 0; }
     // Writes `bytes` bytes of `data` and returns how many reached the file: all of them, or fewer
-    // when a write failed, its errno then in `error` (left as it is otherwise).
+    // when a write failed, its errno then in `error` (left as it is otherwise). A write that
+    // makes no progress fails with EIO.
     std::size_t Write(const char* data, std::size_t bytes, int& error);
     // Cuts the file back to its first `bytes` bytes.
     void CutTo(std::uint64_t bytes);
