@@ -157,6 +157,12 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     return true;
 }
 
+bool ImageSequenceWriter::Close(std::string& error) {
+    const int closeError = m_csv.Close();
+    if (closeError != 0) error = WriteFailure(m_csvPath, closeError);
+    return closeError == 0;
+}
+
 void ImageSequenceWriter::EndRecording(const std::string& unfinishedImage) {
     m_csv.CutTo(m_csvBytes);
     m_csv.Close();  // the failed write is what the caller reports

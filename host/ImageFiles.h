@@ -41,6 +41,9 @@ public:
     // row and the image of the failed write removed, so that the files on disk are the rows of
     // the CSV; every later Write fails.
     bool Write(std::int64_t timestamp, const _IplImage& image, std::string& error);
+    // Closes the CSV (nothing to do when a failed write ended the recording). False with "cannot
+    // write <path>: <cause>" when the close fails (a write error reported late).
+    bool Close(std::string& error);
 
     std::uint64_t Count() const { return m_count; }  // images written, each with its row
     const std::string& CsvPath() const { return m_csvPath; }

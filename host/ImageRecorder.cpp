@@ -16,6 +16,8 @@ void ImageRecorder::Attach(HostProbe& probe) {
 }
 
 bool ImageRecorder::Close(std::string& error) {
+    std::string closeError;
+    if (!m_writer.Close(closeError) && m_firstError.empty()) m_firstError = closeError;
     if (m_firstError.empty()) return true;
     error = m_firstError;
     return false;

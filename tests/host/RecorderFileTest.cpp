@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DODOTypes.h"
 #include "DozeruEngine.h"
 #include "DozeruRun.h"
+#include "ImageRecorder.h"
 #include "Recorders.h"
 
 namespace pellmora::test {
@@ -76,6 +80,28 @@ TEST_F(RecorderFileTest, AWriteThatMakesNoProgressEndsTheRecordingAtItsLastWhole
     EXPECT_EQ(error, "cannot write " + path + ": " + std::strerror(EIO));
     EXPECT_EQ(recorder.Count(), 1u);
     EXPECT_EQ(ReadFile(path), "1,1,10\n");
+}
+
+// Regression: the image recorder left its CSV to be closed by its destructor, after the summary,
+// so that a close that failed went unreported (status 0, "0 errors"). Now each recorder's Close
+// reports it, as a failed write. Columns: the recorder; how it is opened on a path.
+TEST_F(RecorderFileTest, ACloseThatFailsIsReportedByEveryRecorder) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<dozeru::OutputRecorder>(const std::string&)> open;
+    };
+    const std::vector<Case> cases{
+        {"rows", [](const std::string& path) { return std::make_unique<dozeru::Recorder>(path, InjectedCalls); }},
+        {"images", [](const std::string& path) { return std::make_unique<dozeru::ImageRecorder>(path, InjectedCalls); }},
+    };
+    injected.closeError = ENOSPC;
+    for (const Case& c : cases) {
+        const std::string path = folder / (std::string(c.name) + ".csv");
+        const std::unique_ptr<dozeru::OutputRecorder> recorder = c.open(path);
+        std::string error;
+        EXPECT_FALSE(recorder->Close(error)) << c.name;
+        EXPECT_EQ(error, "cannot write " + path + ": " + std::strerror(ENOSPC)) << c.name;
+    }
 }
 
 }  // namespace
