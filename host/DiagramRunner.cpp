@@ -124,12 +124,18 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
 }
 
 namespace {
-// Whether two paths name one file, however they are spelled ("out/a.csv", "./out/../out/a.csv").
+// Whether two paths name one file: where both exist, the same file (device and inode: a hard or
+// symbolic link to it too); else the same path, however spelled ("out/a.csv", "./out/../out/a.csv").
 bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto canonicalA = std::filesystem::weakly_canonical(a, error);
-    const auto canonicalB = std::filesystem::weakly_canonical(b, error);
-    return error ? a == b : canonicalA == canonicalB;
+    std::error_code errorA;
+    std::error_code errorB;
+    if (std::filesystem::exists(a, errorA) && std::filesystem::exists(b, errorB)) {
+        const bool same = std::filesystem::equivalent(a, b, errorA);
+        if (!errorA) return same;
+    }
+    const auto canonicalA = std::filesystem::weakly_canonical(a, errorA);
+    const auto canonicalB = std::filesystem::weakly_canonical(b, errorB);
+    return errorA || errorB ? a == b : canonicalA == canonicalB;
 }
 }  // namespace
 

@@ -414,7 +414,8 @@ TEST(DozeruListTest, ShowsWhatDynamicMakesUnderEachModel) {
 
 // Bad diagrams. Columns: what is wrong; the diagram's lines after the two common ones
 // ("component d UnitDelay", "record d.output out/d.csv"); the line the error names; a
-// fragment of the error text.
+// fragment of the error text. Beside the diagram: the data files below, and ramp-link.csv, a
+// hard link to ramp.csv.
 struct BadDiagram {
     const char* name;
     std::string body;
@@ -429,12 +430,16 @@ class BadDiagramTest : public ::testing::TestWithParam<BadDiagram> {};
 TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     const BadDiagram& bad = GetParam();
     ScratchFolder folder;
-    folder.Write("ramp.csv", "1\n2\n");
-    folder.Write("bad.csv", "1\n2\n3,x\n");
-    folder.Write("big.txt", "2147483648\n");
-    folder.Write("escape.txt", "fine\\r\\n\nnot \\q fine\n");
-    folder.Write("lines.txt", "$GNRMC\n");
-    folder.Write("binary.csv", "\0\x7F\n"s);
+    const std::vector<std::pair<std::string, std::string>> dataFiles{
+        {"ramp.csv", "1\n2\n"},
+        {"bad.csv", "1\n2\n3,x\n"},
+        {"big.txt", "2147483648\n"},
+        {"escape.txt", "fine\\r\\n\nnot \\q fine\n"},
+        {"lines.txt", "$GNRMC\n"},
+        {"binary.csv", "\0\x7F\n"s},
+    };
+    for (const auto& [name, content] : dataFiles) folder.Write(name, content);
+    std::filesystem::create_hard_link(folder / "ramp.csv", folder / "ramp-link.csv");
     const std::string diagram =
         folder.Write("bad.diagram", std::string("component d UnitDelay\nrecord d.output out/d.csv\n") + bad.body);
 
@@ -444,6 +449,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     EXPECT_NE(result.output.find(location), std::string::npos) << "expected " << location << " in " << result.output;
     EXPECT_EQ(Occurrences(result.output, bad.fragment), 1u) << "expected " << bad.fragment << " once in " << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out")) << "a recorder file was created";
+    for (const auto& [name, content] : dataFiles) EXPECT_EQ(ReadFile(folder / name), content) << name << " changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -478,6 +484,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"RecorderOverwritesAFeedsData",
                    "feed d.input float64 ramp.csv\ncomponent e UnitDelay\nrecord e.output ramp.csv\nrun\n", 5,
                    "is the data file of the feed on line 3"},
+        BadDiagram{"RecorderOverwritesAFeedsDataThroughAHardLink",
+                   "feed d.input float64 ramp.csv\ncomponent e UnitDelay\nrecord e.output ramp-link.csv\nrun\n", 5,
+                   "ramp-link.csv is the data file of the feed on line 3"},
+        BadDiagram{"OneFileThroughAHardLink",
+                   "component e UnitDelay\nrecord e.output ramp.csv\ncomponent f UnitDelay\n"
+                   "record f.output ramp-link.csv\nrun\n",
+                   6, "ramp-link.csv is already written by the recorder on line 4"},
         BadDiagram{"BadFeedKind", "feed d.input float32 ramp.csv\nrun\n", 3, "unknown feed kind \"float32\""},
         BadDiagram{"BadPeriod", "feed d.input float64 ramp.csv period=0\nrun\n", 3, "\"period=0\""},
         BadDiagram{"PeriodTooLarge", "feed d.input float64 ramp.csv period=99999999999999999999\nrun\n", 3,
