@@ -42,6 +42,7 @@ DiagramRunner::DiagramRunner(const Diagram& diagram, const std::string& packageP
     }
     m_engine = std::make_unique<Engine>();
     for (const DiagramStatement& statement : diagram.statements) Build(statement);
+    CheckRecorderFiles();
     CheckPropertiesSet();
     OpenRecorders();
 }
@@ -163,20 +164,15 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
 
 void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
     DODOOutput& output = OutputOf(line, statement.output);
-    if (!Recorder::CanRecord(output.TypeCode()) && DODO::ElementTypeOf(output.TypeCode()) != DODO::TypeIplImage)
+    const bool images = DODO::ElementTypeOf(output.TypeCode()) == DODO::TypeIplImage;
+    if (!Recorder::CanRecord(output.TypeCode()) && !images)
         Fail(line, "cannot record " + statement.output.Text() + ": its " + DODO::TypeName(output.TypeCode()) +
                        " elements have no recorded form");
-    for (const PendingRecorder& other : m_pendingRecorders) {
+    for (const PendingRecorder& other : m_pendingRecorders)
         if (other.probe->In().ConnectedOutput() == &output)
             Fail(line, statement.output.Text() + " is already recorded on line " + std::to_string(other.line));
-        if (SameFile(other.path, statement.path))
-            Fail(line, statement.path + " is already written by the recorder on line " + std::to_string(other.line));
-    }
-    for (const auto& [feedLine, feedFile] : m_feedFiles)
-        if (SameFile(feedFile, statement.path))
-            Fail(line, statement.path + " is the data file of the feed on line " + std::to_string(feedLine));
     HostProbe& probe = m_engine->AddProbe("recorder", output, DODO::FifoReader);
-    m_pendingRecorders.push_back({line, statement.path, &probe});
+    m_pendingRecorders.push_back({line, statement.path, &probe, images});
 }
 
 void DiagramRunner::Connect(int line, const ConnectStatement& statement) {
@@ -202,6 +198,20 @@ void DiagramRunner::CheckPropertiesSet() const {
         for (const auto& property : m_engine->FindComponent(instance)->Properties())
             if (property->Flags().mustBeSet && !property->WasSet())
                 Fail(line, "property " + std::string(property->Name()) + " must be set");
+}
+
+// Once every statement is known, whatever their order: a recorder's file is none that the diagram
+// reads or writes otherwise (a feed's data file, another recorder's file).
+void DiagramRunner::CheckRecorderFiles() const {
+    for (auto recorder = m_pendingRecorders.begin(); recorder != m_pendingRecorders.end(); ++recorder) {
+        for (auto other = m_pendingRecorders.begin(); other != recorder; ++other)
+            if (SameFile(other->path, recorder->path))
+                Fail(recorder->line,
+                     recorder->path + " is already written by the recorder on line " + std::to_string(other->line));
+        for (const auto& [feedLine, feedFile] : m_feedFiles)
+            if (SameFile(feedFile, recorder->path))
+                Fail(recorder->line, recorder->path + " is the data file of the feed on line " + std::to_string(feedLine));
+    }
 }
 
 void DiagramRunner::OpenRecorders() {
