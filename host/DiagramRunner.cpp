@@ -15,6 +15,7 @@
 #include "DODOTypes.h"
 #include "DozeruHostModules.h"
 #include "EchoedText.h"
+#include "ImageFiles.h"
 
 namespace dozeru {
 
@@ -138,6 +139,16 @@ bool SameFile(const std::string& a, const std::string& b) {
     const auto canonicalB = std::filesystem::weakly_canonical(b, errorB);
     return errorA || errorB ? a == b : canonicalA == canonicalB;
 }
+
+// Whether `path` has the name of one of the numbered images of the recording to `csvPath`.
+bool NamedAsImageOf(const std::string& path, const std::string& csvPath) {
+    const std::filesystem::path stem(ImagePathStem(csvPath));
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    return IsNumberedImageName(name.string(), stem.filename().string()) &&
+           SameFile(path, (stem.parent_path() / name).string());
+}
+
+const char* const RemovedByImages = ", which removes such files before it records";
 }  // namespace
 
 void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
@@ -201,16 +212,31 @@ void DiagramRunner::CheckPropertiesSet() const {
 }
 
 // Once every statement is known, whatever their order: a recorder's file is none that the diagram
-// reads or writes otherwise (a feed's data file, another recorder's file).
+// reads or writes otherwise (a feed's data file, another recorder's file), and an image recorder's
+// numbered image names are none of those either: it removes such files before it records.
 void DiagramRunner::CheckRecorderFiles() const {
     for (auto recorder = m_pendingRecorders.begin(); recorder != m_pendingRecorders.end(); ++recorder) {
-        for (auto other = m_pendingRecorders.begin(); other != recorder; ++other)
-            if (SameFile(other->path, recorder->path))
-                Fail(recorder->line,
-                     recorder->path + " is already written by the recorder on line " + std::to_string(other->line));
-        for (const auto& [feedLine, feedFile] : m_feedFiles)
-            if (SameFile(feedFile, recorder->path))
-                Fail(recorder->line, recorder->path + " is the data file of the feed on line " + std::to_string(feedLine));
+        const int line = recorder->line;
+        const std::string& path = recorder->path;
+        for (auto other = m_pendingRecorders.begin(); other != recorder; ++other) {
+            const std::string otherLine = std::to_string(other->line);
+            if (SameFile(other->path, path)) Fail(line, path + " is already written by the recorder on line " + otherLine);
+            if (recorder->images && NamedAsImageOf(other->path, path))
+                Fail(line, other->path + " is written by the recorder on line " + otherLine +
+                               " and has the name of an image of this recorder" + RemovedByImages);
+            if (other->images && NamedAsImageOf(path, other->path))
+                Fail(line, path + " has the name of an image of the recorder on line " + otherLine + RemovedByImages);
+            if (recorder->images && other->images && SameFile(ImagePathStem(path), ImagePathStem(other->path)))
+                Fail(line, "the images of this recorder (" + ImagePathStem(path) +
+                               "_NNNNNN.pgm, .ppm) take the names of those of the recorder on line " + otherLine);
+        }
+        for (const auto& [feedLine, feedFile] : m_feedFiles) {
+            if (SameFile(feedFile, path))
+                Fail(line, path + " is the data file of the feed on line " + std::to_string(feedLine));
+            if (recorder->images && NamedAsImageOf(feedFile, path))
+                Fail(line, feedFile + " is the data file of the feed on line " + std::to_string(feedLine) +
+                               " and has the name of an image of this recorder" + RemovedByImages);
+        }
     }
 }
 

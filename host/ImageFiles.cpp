@@ -42,7 +42,14 @@ std::string WriteFailure(const std::string& path, int error) {
 
 const std::string CsvHeader = "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
 
-// Whether `name` is "<stem>_<six digits or more>.pgm" or ".ppm".
+}  // namespace
+
+std::string ImagePathStem(const std::string& csvPath) {
+    const std::size_t slash = csvPath.find_last_of(PathSeparators);
+    const std::size_t dot = csvPath.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot) : csvPath;
+}
+
 bool IsNumberedImageName(const std::string& name, const std::string& stem) {
     const std::size_t digitsEnd = name.size() >= 4 ? name.size() - 4 : 0;
     if (name.size() < stem.size() + 1 + 6 + 4 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '_')
@@ -53,8 +60,6 @@ bool IsNumberedImageName(const std::string& name, const std::string& stem) {
         if (name[i] < '0' || name[i] > '9') return false;
     return true;
 }
-
-}  // namespace
 
 const char* NetpbmExtension(const _IplImage& image) { return image.nChannels == 1 ? "pgm" : "ppm"; }
 
@@ -86,11 +91,7 @@ bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) 
 }
 
 ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath, const FileCalls& calls)
-    : m_csvPath(csvPath), m_csv(csvPath, calls) {
-    const std::size_t slash = csvPath.find_last_of(PathSeparators);
-    const std::size_t dot = csvPath.find_last_of('.');
-    m_pathStem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot)
-                                                                                        : csvPath;
+    : m_csvPath(csvPath), m_pathStem(ImagePathStem(csvPath)), m_csv(csvPath, calls) {
     int error = 0;
     m_csvBytes = m_csv.Write(CsvHeader.data(), CsvHeader.size(), error);
     if (error != 0) throw std::runtime_error(WriteFailure(csvPath, error));

@@ -21,6 +21,14 @@ bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error);
 // "pgm" for a one-channel image, "ppm" otherwise.
 const char* NetpbmExtension(const _IplImage& image);
 
+// The path of the CSV of an image recording without its extension ("out/cam.csv": "out/cam"):
+// its images are named "<stem>_<n, six digits or more>.pgm" (or ".ppm").
+std::string ImagePathStem(const std::string& csvPath);
+
+// Whether the file name `name` is "<stem>_<six digits or more>.pgm" or ".ppm" (`stem` a file
+// name too, without folder).
+bool IsNumberedImageName(const std::string& name, const std::string& stem);
+
 // The images of one recorded output. For the CSV path "out/cam.csv" the n-th image (from 0) goes
 // to "out/cam_<n, six digits or more>.pgm" (or ".ppm"), and the CSV gets one row per image:
 //     timestamp,file,width,height,channels,channel_seq,width_step,image_size

@@ -437,6 +437,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
         {"escape.txt", "fine\\r\\n\nnot \\q fine\n"},
         {"lines.txt", "$GNRMC\n"},
         {"binary.csv", "\0\x7F\n"s},
+        {"img_000001.pgm", "1\n2\n"},  // a feed's data file named as an image of img.csv
     };
     for (const auto& [name, content] : dataFiles) folder.Write(name, content);
     std::filesystem::create_hard_link(folder / "ramp.csv", folder / "ramp-link.csv");
@@ -494,6 +495,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "component e UnitDelay\nrecord e.output ramp.csv\ncomponent f UnitDelay\n"
                    "record f.output ramp-link.csv\nrun\n",
                    6, "ramp-link.csv is already written by the recorder on line 4"},
+        BadDiagram{"ImageRecorderRemovesAFeedsData",
+                   "feed d.input float64 img_000001.pgm\ncomponent i StaticImageGenerator\nrecord i.Image img.csv\n"
+                   "run for 0.1\n",
+                   5, "img_000001.pgm is the data file of the feed on line 3 and has the name of an image of this "
+                      "recorder, which removes such files before it records"},
+        BadDiagram{"ImageRecorderRemovesAnEarlierRecordersFile",
+                   "component e UnitDelay\nrecord e.output out/x_000000.ppm\ncomponent i StaticImageGenerator\n"
+                   "record i.Image out/x.csv\nrun for 0.1\n",
+                   6, "x_000000.ppm is written by the recorder on line 4 and has the name of an image of this recorder"},
+        BadDiagram{"RecorderFileNamedAsAnEarlierRecordersImage",
+                   "component i StaticImageGenerator\nrecord i.Image out/x.csv\ncomponent e UnitDelay\n"
+                   "record e.output out/./x_000000.ppm\nrun for 0.1\n",
+                   6, "x_000000.ppm has the name of an image of the recorder on line 4, which removes such files"},
+        BadDiagram{"TwoImageRecordersOfOneName",
+                   "component i StaticImageGenerator\nrecord i.Image out/x.csv\ncomponent j StaticImageGenerator\n"
+                   "record j.Image out/x.txt\nrun for 0.1\n",
+                   6, "/out/x_NNNNNN.pgm, .ppm) take the names of those of the recorder on line 4"},
         BadDiagram{"BadFeedKind", "feed d.input float32 ramp.csv\nrun\n", 3, "unknown feed kind \"float32\""},
         BadDiagram{"BadPeriod", "feed d.input float64 ramp.csv period=0\nrun\n", 3, "\"period=0\""},
         BadDiagram{"PeriodTooLarge", "feed d.input float64 ramp.csv period=99999999999999999999\nrun\n", 3,
