@@ -15,6 +15,7 @@
 #include "DODOTypes.h"
 #include "DozeruHostModules.h"
 #include "EchoedText.h"
+#include "ImageFiles.h"
 
 namespace dozeru {
 
@@ -69,6 +70,7 @@ DiagramRunner::DiagramRunner(const Diagram& diagram, const std::string& packageP
     }
     m_engine = std::make_unique<Engine>();
     for (const DiagramStatement& statement : diagram.statements) Build(statement);
+    CheckRecorderFiles();
     CheckPropertiesSet();
     OpenRecorders();
 }
@@ -157,13 +159,29 @@ void DiagramRunner::SetProperty(int line, const SetStatement& statement) {
 }
 
 namespace {
-// Whether two paths name one file, however they are spelled ("out/a.csv", "./out/../out/a.csv").
+// Whether two paths name one file: where both exist, the same file (device and inode: a hard or
+// symbolic link to it too); else the same path, however spelled ("out/a.csv", "./out/../out/a.csv").
 bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto canonicalA = std::filesystem::weakly_canonical(a, error);
-    const auto canonicalB = std::filesystem::weakly_canonical(b, error);
-    return error ? a == b : canonicalA == canonicalB;
+    std::error_code errorA;
+    std::error_code errorB;
+    if (std::filesystem::exists(a, errorA) && std::filesystem::exists(b, errorB)) {
+        const bool same = std::filesystem::equivalent(a, b, errorA);
+        if (!errorA) return same;
+    }
+    const auto canonicalA = std::filesystem::weakly_canonical(a, errorA);
+    const auto canonicalB = std::filesystem::weakly_canonical(b, errorB);
+    return errorA || errorB ? a == b : canonicalA == canonicalB;
 }
+
+// Whether `path` has the name of one of the numbered images of the recording to `csvPath`.
+bool NamedAsImageOf(const std::string& path, const std::string& csvPath) {
+    const std::filesystem::path stem(ImagePathStem(csvPath));
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    return IsNumberedImageName(name.string(), stem.filename().string()) &&
+           SameFile(path, (stem.parent_path() / name).string());
+}
+
+const char* const RemovedByImages = ", which removes such files before it records";
 }  // namespace
 
 void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
@@ -191,20 +209,15 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
 
 void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
     DODOOutput& output = OutputOf(line, statement.output);
-    if (!Recorder::CanRecord(output.TypeCode()) && DODO::ElementTypeOf(output.TypeCode()) != DODO::TypeIplImage)
+    const bool images = DODO::ElementTypeOf(output.TypeCode()) == DODO::TypeIplImage;
+    if (!Recorder::CanRecord(output.TypeCode()) && !images)
         Fail(line, "cannot record " + statement.output.Text() + ": its " + DODO::TypeName(output.TypeCode()) +
                        " elements have no recorded form");
-    for (const PendingRecorder& other : m_pendingRecorders) {
+    for (const PendingRecorder& other : m_pendingRecorders)
         if (other.probe->In().ConnectedOutput() == &output)
             Fail(line, statement.output.Text() + " is already recorded on line " + std::to_string(other.line));
-        if (SameFile(other.path, statement.path))
-            Fail(line, statement.path + " is already written by the recorder on line " + std::to_string(other.line));
-    }
-    for (const auto& [feedLine, feedFile] : m_feedFiles)
-        if (SameFile(feedFile, statement.path))
-            Fail(line, statement.path + " is the data file of the feed on line " + std::to_string(feedLine));
     HostProbe& probe = m_engine->AddProbe("recorder", output, DODO::FifoReader);
-    m_pendingRecorders.push_back({line, statement.path, &probe});
+    m_pendingRecorders.push_back({line, statement.path, &probe, images});
 }
 
 void DiagramRunner::Connect(int line, const ConnectStatement& statement) {
@@ -230,6 +243,35 @@ void DiagramRunner::CheckPropertiesSet() const {
         for (const auto& property : m_engine->FindComponent(instance)->Properties())
             if (property->Flags().mustBeSet && !property->WasSet())
                 Fail(line, "property " + std::string(property->Name()) + " must be set");
+}
+
+// Once every statement is known, whatever their order: a recorder's file is none that the diagram
+// reads or writes otherwise (a feed's data file, another recorder's file), and an image recorder's
+// numbered image names are none of those either: it removes such files before it records.
+void DiagramRunner::CheckRecorderFiles() const {
+    for (auto recorder = m_pendingRecorders.begin(); recorder != m_pendingRecorders.end(); ++recorder) {
+        const int line = recorder->line;
+        const std::string& path = recorder->path;
+        for (auto other = m_pendingRecorders.begin(); other != recorder; ++other) {
+            const std::string otherLine = std::to_string(other->line);
+            if (SameFile(other->path, path)) Fail(line, path + " is already written by the recorder on line " + otherLine);
+            if (recorder->images && NamedAsImageOf(other->path, path))
+                Fail(line, other->path + " is written by the recorder on line " + otherLine +
+                               " and has the name of an image of this recorder" + RemovedByImages);
+            if (other->images && NamedAsImageOf(path, other->path))
+                Fail(line, path + " has the name of an image of the recorder on line " + otherLine + RemovedByImages);
+            if (recorder->images && other->images && SameFile(ImagePathStem(path), ImagePathStem(other->path)))
+                Fail(line, "the images of this recorder (" + ImagePathStem(path) +
+                               "_NNNNNN.pgm, .ppm) take the names of those of the recorder on line " + otherLine);
+        }
+        for (const auto& [feedLine, feedFile] : m_feedFiles) {
+            if (SameFile(feedFile, path))
+                Fail(line, path + " is the data file of the feed on line " + std::to_string(feedLine));
+            if (recorder->images && NamedAsImageOf(feedFile, path))
+                Fail(line, feedFile + " is the data file of the feed on line " + std::to_string(feedLine) +
+                               " and has the name of an image of this recorder" + RemovedByImages);
+        }
+    }
 }
 
 void DiagramRunner::OpenRecorders() {

@@ -58,6 +58,7 @@ private:
         int line;
         std::string path;
         HostProbe* probe;
+        bool images;  // numbered image files beside its CSV
     };
 
     void Build(const DiagramStatement& statement);
@@ -67,6 +68,7 @@ private:
     void AddRecord(int line, const RecordStatement& statement);
     void Connect(int line, const ConnectStatement& statement);
     void CheckPropertiesSet() const;
+    void CheckRecorderFiles() const;
     void OpenRecorders();
     void ClaimInput(int line, const DODOInput& input, const std::string& source);
     void WarnAboutUnfedInputs(bool runsUntilIdle) const;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -34,12 +35,21 @@ const char* Unsupported(const _IplImage& image) {
     return nullptr;
 }
 
-// "cannot write <path>: <cause>", the cause taken from errno right after the failed call.
-std::string WriteFailure(const std::string& path) {
-    return "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+// "cannot write <path>: <cause>", the cause an errno taken right after the failed call.
+std::string WriteFailure(const std::string& path, int error) {
+    return "cannot write " + path + ": " + (error != 0 ? std::strerror(error) : "write failed");
 }
 
-// Whether `name` is "<stem>_<six digits or more>.pgm" or ".ppm".
+const std::string CsvHeader = "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
+
+}  // namespace
+
+std::string ImagePathStem(const std::string& csvPath) {
+    const std::size_t slash = csvPath.find_last_of(PathSeparators);
+    const std::size_t dot = csvPath.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot) : csvPath;
+}
+
 bool IsNumberedImageName(const std::string& name, const std::string& stem) {
     const std::size_t digitsEnd = name.size() >= 4 ? name.size() - 4 : 0;
     if (name.size() < stem.size() + 1 + 6 + 4 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '_')
@@ -50,8 +60,6 @@ bool IsNumberedImageName(const std::string& name, const std::string& stem) {
         if (name[i] < '0' || name[i] > '9') return false;
     return true;
 }
-
-}  // namespace
 
 const char* NetpbmExtension(const _IplImage& image) { return image.nChannels == 1 ? "pgm" : "ppm"; }
 
@@ -82,16 +90,11 @@ bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) 
     return true;
 }
 
-ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath)
-    : m_csvPath(csvPath), m_csv(csvPath, std::ios::binary | std::ios::trunc) {
-    const std::size_t slash = csvPath.find_last_of(PathSeparators);
-    const std::size_t dot = csvPath.find_last_of('.');
-    m_pathStem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? csvPath.substr(0, dot)
-                                                                                        : csvPath;
-    m_csv << "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
-    m_csv.flush();
-    if (!m_csv) throw std::runtime_error(WriteFailure(csvPath));
-    m_csvBytes = static_cast<std::uint64_t>(m_csv.tellp());
+ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath, const FileCalls& calls)
+    : m_csvPath(csvPath), m_pathStem(ImagePathStem(csvPath)), m_csv(csvPath, calls) {
+    int error = 0;
+    m_csvBytes = m_csv.Write(CsvHeader.data(), CsvHeader.size(), error);
+    if (error != 0) throw std::runtime_error(WriteFailure(csvPath, error));
     RemoveEarlierImages();
 }
 
@@ -111,7 +114,7 @@ void ImageSequenceWriter::RemoveEarlierImages() const {
 }
 
 bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, std::string& error) {
-    if (!m_csv.is_open()) {
+    if (!m_csv.IsOpen()) {
         error = "cannot write " + m_csvPath + ": the recording ended at an earlier failed write";
         return false;
     }
@@ -121,7 +124,7 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        error = WriteFailure(path);
+        error = WriteFailure(path, errno);
         EndRecording("");  // nothing of ours at `path`
         return false;
     }
@@ -132,29 +135,38 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     }
     file.close();
     if (!file) {
-        error = WriteFailure(path);
+        error = WriteFailure(path, errno);
         EndRecording(path);
         return false;
     }
     const std::size_t slash = path.find_last_of(PathSeparators);
-    m_csv << timestamp << ',' << (slash == std::string::npos ? path : path.substr(slash + 1)) << ',' << image.width
-          << ',' << image.height << ',' << image.nChannels << ',' << ChannelSeqText(image) << ',' << image.widthStep
-          << ',' << image.imageSize << '\n';
-    m_csv.flush();  // each row lands with its file, readable while the diagram runs
-    if (!m_csv) {
-        error = WriteFailure(m_csvPath);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string row = std::to_string(timestamp) + ',' + name + ',' + std::to_string(image.width) + ',' +
+                            std::to_string(image.height) + ',' + std::to_string(image.nChannels) + ',' +
+                            ChannelSeqText(image) + ',' + std::to_string(image.widthStep) + ',' +
+                            std::to_string(image.imageSize) + '\n';
+    // Each row lands with its file, readable while the diagram runs.
+    int writeError = 0;
+    const std::size_t written = m_csv.Write(row.data(), row.size(), writeError);
+    if (writeError != 0) {
+        error = WriteFailure(m_csvPath, writeError);
         EndRecording(path);
         return false;
     }
-    m_csvBytes = static_cast<std::uint64_t>(m_csv.tellp());
+    m_csvBytes += written;
     ++m_count;
     return true;
 }
 
+bool ImageSequenceWriter::Close(std::string& error) {
+    const int closeError = m_csv.Close();
+    if (closeError != 0) error = WriteFailure(m_csvPath, closeError);
+    return closeError == 0;
+}
+
 void ImageSequenceWriter::EndRecording(const std::string& unfinishedImage) {
-    m_csv.close();
-    std::error_code ignored;  // the failed write is what the caller reports
-    std::filesystem::resize_file(m_csvPath, m_csvBytes, ignored);
+    m_csv.CutTo(m_csvBytes);
+    m_csv.Close();  // the failed write is what the caller reports
     if (!unfinishedImage.empty()) std::remove(unfinishedImage.c_str());
 }
 

@@ -4,14 +4,8 @@
 
 namespace dozeru {
 
-namespace {
-const std::string& CreatingFolders(const std::string& path) {
-    CreateParentFolders(path);
-    return path;
-}
-}  // namespace
-
-ImageRecorder::ImageRecorder(const std::string& csvPath) : m_writer(CreatingFolders(csvPath)) {}
+ImageRecorder::ImageRecorder(const std::string& csvPath, const FileCalls& calls)
+    : m_writer(CreateParentFolders(csvPath), calls) {}
 
 void ImageRecorder::Attach(HostProbe& probe) {
     probe.SetCallback([this](DODOIOElt& element) {
@@ -22,6 +16,8 @@ void ImageRecorder::Attach(HostProbe& probe) {
 }
 
 bool ImageRecorder::Close(std::string& error) {
+    std::string closeError;
+    if (!m_writer.Close(closeError) && m_firstError.empty()) m_firstError = closeError;
     if (m_firstError.empty()) return true;
     error = m_firstError;
     return false;

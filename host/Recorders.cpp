@@ -1,10 +1,6 @@
 #include "Recorders.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -18,24 +14,7 @@ namespace dozeru {
 
 namespace {
 
-// Not inherited by programs that the host starts; on Windows also bytes as written (open()
-// would otherwise turn each line end into CR LF).
-#ifdef _WIN32
-constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
-#else
-constexpr int RecorderOpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-#endif
-
 constexpr std::size_t PendingBytes = 1 << 20;
-
-// Cuts the file back to `bytes` (MinGW's ftruncate takes a 32-bit length).
-void CutFile(int file, std::uint64_t bytes) {
-#ifdef _WIN32
-    ftruncate64(file, static_cast<off64_t>(bytes));
-#else
-    ftruncate(file, static_cast<off_t>(bytes));
-#endif
-}
 
 // Appends a number in its shortest exact text (to_chars: round-trips for floating point).
 template <class T>
@@ -103,11 +82,12 @@ bool Recorder::CanRecord(std::uint64_t typeCode) {
     return false;
 }
 
-void CreateParentFolders(const std::string& path) {
+const std::string& CreateParentFolders(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
     if (error) throw std::runtime_error("cannot create the folder " + folder.string() + ": " + error.message());
+    return path;
 }
 
 std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint64_t typeCode) {
@@ -115,10 +95,8 @@ std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint6
     return std::make_unique<Recorder>(path);
 }
 
-Recorder::Recorder(const std::string& path) : m_path(path) {
-    CreateParentFolders(path);
-    m_file = ::open(path.c_str(), RecorderOpenFlags, 0644);
-    if (m_file < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+Recorder::Recorder(const std::string& path, const FileCalls& calls)
+    : m_path(path), m_file(CreateParentFolders(path), calls) {
     m_pending.reserve(PendingBytes);
     m_row.reserve(256);
 }
@@ -162,15 +140,7 @@ void Recorder::WriteRow(const DODOIOElt& element) {
 }
 
 void Recorder::Flush() {
-    std::size_t written = 0;
-    while (written < m_pending.size() && m_writeError == 0) {
-        const ssize_t count = ::write(m_file, m_pending.data() + written, m_pending.size() - written);
-        if (count < 0) {
-            if (errno != EINTR) m_writeError = errno;
-            continue;
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    const std::size_t written = m_file.Write(m_pending.data(), m_pending.size(), m_writeError);
     if (m_writeError == 0) {
         m_rows += m_pendingRows;
         m_fileBytes += written;
@@ -188,14 +158,14 @@ void Recorder::KeepWholeRows(std::size_t written) {
     const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
     m_rows += static_cast<std::uint64_t>(std::count(m_pending.begin(), m_pending.begin() + whole, '\n'));
     m_fileBytes += whole;
-    if (whole < written) CutFile(m_file, m_fileBytes);
+    if (whole < written) m_file.CutTo(m_fileBytes);
 }
 
 bool Recorder::Close(std::string& error) {
-    if (m_file < 0) return true;
+    if (!m_file.IsOpen()) return true;
     Flush();
-    if (::close(m_file) != 0 && m_writeError == 0) m_writeError = errno;
-    m_file = -1;
+    const int closeError = m_file.Close();
+    if (m_writeError == 0) m_writeError = closeError;
     if (m_writeError != 0) error = "cannot write " + m_path + ": " + std::strerror(m_writeError);
     return m_writeError == 0;
 }

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "DozeruHostModules.h"
+#include "RecorderFile.h"
 
 namespace dozeru {
 
@@ -43,8 +44,9 @@ public:
 // created. Throws std::runtime_error naming the path and the cause.
 std::unique_ptr<OutputRecorder> OpenRecorder(const std::string& path, std::uint64_t typeCode);
 
-// Creates the folders above `path` that do not exist yet; throws std::runtime_error on failure.
-void CreateParentFolders(const std::string& path);
+// Creates the folders above `path` that do not exist yet and returns `path` (for a file opened
+// next in an initialiser list); throws std::runtime_error on failure.
+const std::string& CreateParentFolders(const std::string& path);
 
 class Recorder : public OutputRecorder {
 public:
@@ -53,7 +55,7 @@ public:
 
     // Creates (or truncates) the file and any missing folders above it. Throws std::runtime_error
     // naming the path and the cause.
-    explicit Recorder(const std::string& path);
+    explicit Recorder(const std::string& path, const FileCalls& calls = SystemFileCalls);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -72,7 +74,7 @@ private:
     void KeepWholeRows(std::size_t written);
 
     std::string m_path;
-    int m_file = -1;
+    RecorderFile m_file;
     std::string m_pending;  // whole rows not yet written
     std::uint64_t m_pendingRows = 0;
     std::string m_row;  // reused for every row: no allocation once it is long enough

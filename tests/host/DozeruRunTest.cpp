@@ -453,7 +453,8 @@ TEST(DozeruListTest, ShowsWhatDynamicMakesUnderEachModel) {
 
 // Bad diagrams. Columns: what is wrong; the diagram's lines after the two common ones
 // ("component d UnitDelay", "record d.output out/d.csv"); the line the error names; a
-// fragment of the error text.
+// fragment of the error text. Beside the diagram: the data files below, and ramp-link.csv, a
+// hard link to ramp.csv.
 struct BadDiagram {
     const char* name;
     std::string body;
@@ -468,12 +469,17 @@ class BadDiagramTest : public ::testing::TestWithParam<BadDiagram> {};
 TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     const BadDiagram& bad = GetParam();
     ScratchFolder folder;
-    folder.Write("ramp.csv", "1\n2\n");
-    folder.Write("bad.csv", "1\n2\n3,x\n");
-    folder.Write("big.txt", "2147483648\n");
-    folder.Write("escape.txt", "fine\\r\\n\nnot \\q fine\n");
-    folder.Write("lines.txt", "$GNRMC\n");
-    folder.Write("binary.csv", "\0\x7F\n"s);
+    const std::vector<std::pair<std::string, std::string>> dataFiles{
+        {"ramp.csv", "1\n2\n"},
+        {"bad.csv", "1\n2\n3,x\n"},
+        {"big.txt", "2147483648\n"},
+        {"escape.txt", "fine\\r\\n\nnot \\q fine\n"},
+        {"lines.txt", "$GNRMC\n"},
+        {"binary.csv", "\0\x7F\n"s},
+        {"img_000001.pgm", "1\n2\n"},  // a feed's data file named as an image of img.csv
+    };
+    for (const auto& [name, content] : dataFiles) folder.Write(name, content);
+    std::filesystem::create_hard_link(folder / "ramp.csv", folder / "ramp-link.csv");
     const std::string diagram =
         folder.Write("bad.diagram", std::string("component d UnitDelay\nrecord d.output out/d.csv\n") + bad.body);
 
@@ -483,6 +489,7 @@ TEST_P(BadDiagramTest, NamesFileAndLineAndRunsNothing) {
     EXPECT_NE(result.output.find(location), std::string::npos) << "expected " << location << " in " << result.output;
     EXPECT_EQ(Occurrences(result.output, bad.fragment), 1u) << "expected " << bad.fragment << " once in " << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out")) << "a recorder file was created";
+    for (const auto& [name, content] : dataFiles) EXPECT_EQ(ReadFile(folder / name), content) << name << " changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -543,6 +550,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadDiagram{"RecorderOverwritesAFeedsData",
                    "feed d.input float64 ramp.csv\ncomponent e UnitDelay\nrecord e.output ramp.csv\nrun\n", 5,
                    "is the data file of the feed on line 3"},
+        BadDiagram{"RecorderOverwritesTheDataOfALaterFeed",
+                   "component e UnitDelay\nrecord e.output ramp.csv\nfeed d.input float64 ramp.csv\nrun\n", 4,
+                   "ramp.csv is the data file of the feed on line 5"},
+        BadDiagram{"RecorderOverwritesAFeedsDataThroughAHardLink",
+                   "feed d.input float64 ramp.csv\ncomponent e UnitDelay\nrecord e.output ramp-link.csv\nrun\n", 5,
+                   "ramp-link.csv is the data file of the feed on line 3"},
+        BadDiagram{"OneFileThroughAHardLink",
+                   "component e UnitDelay\nrecord e.output ramp.csv\ncomponent f UnitDelay\n"
+                   "record f.output ramp-link.csv\nrun\n",
+                   6, "ramp-link.csv is already written by the recorder on line 4"},
+        BadDiagram{"ImageRecorderRemovesAFeedsData",
+                   "feed d.input float64 img_000001.pgm\ncomponent i StaticImageGenerator\nrecord i.Image img.csv\n"
+                   "run for 0.1\n",
+                   5, "img_000001.pgm is the data file of the feed on line 3 and has the name of an image of this "
+                      "recorder, which removes such files before it records"},
+        BadDiagram{"ImageRecorderRemovesAnEarlierRecordersFile",
+                   "component e UnitDelay\nrecord e.output out/x_000000.ppm\ncomponent i StaticImageGenerator\n"
+                   "record i.Image out/x.csv\nrun for 0.1\n",
+                   6, "x_000000.ppm is written by the recorder on line 4 and has the name of an image of this recorder"},
+        BadDiagram{"RecorderFileNamedAsAnEarlierRecordersImage",
+                   "component i StaticImageGenerator\nrecord i.Image out/x.csv\ncomponent e UnitDelay\n"
+                   "record e.output out/./x_000000.ppm\nrun for 0.1\n",
+                   6, "x_000000.ppm has the name of an image of the recorder on line 4, which removes such files"},
+        BadDiagram{"TwoImageRecordersOfOneName",
+                   "component i StaticImageGenerator\nrecord i.Image out/x.csv\ncomponent j StaticImageGenerator\n"
+                   "record j.Image out/x.txt\nrun for 0.1\n",
+                   6, "/out/x_NNNNNN.pgm, .ppm) take the names of those of the recorder on line 4"},
         BadDiagram{"BadFeedKind", "feed d.input float32 ramp.csv\nrun\n", 3, "unknown feed kind \"float32\""},
         BadDiagram{"BadPeriod", "feed d.input float64 ramp.csv period=0\nrun\n", 3, "\"period=0\""},
         BadDiagram{"PeriodTooLarge", "feed d.input float64 ramp.csv period=99999999999999999999\nrun\n", 3,
