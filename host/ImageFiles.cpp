@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -63,7 +62,7 @@ bool IsNumberedImageName(const std::string& name, const std::string& stem) {
 
 const char* NetpbmExtension(const _IplImage& image) { return image.nChannels == 1 ? "pgm" : "ppm"; }
 
-bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) {
+bool WriteNetpbm(std::string& out, const _IplImage& image, std::string& error) {
     if (const char* why = Unsupported(image)) {
         error = std::string("cannot write a ") + std::to_string(image.width) + " x " + std::to_string(image.height) +
                 " image of " + std::to_string(image.nChannels) + " channels \"" + ChannelSeqText(image) +
@@ -71,27 +70,28 @@ bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error) 
         return false;
     }
     const bool colour = image.nChannels == 3;
-    out << (colour ? "P6\n" : "P5\n") << image.width << ' ' << image.height << "\n255\n";
+    const std::string header = std::string(colour ? "P6\n" : "P5\n") + std::to_string(image.width) + ' ' +
+                               std::to_string(image.height) + "\n255\n";
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.nChannels);
+    out.reserve(out.size() + header.size() + rowBytes * static_cast<std::size_t>(image.height));
+    out += header;
     const bool reorder = colour && ChannelSeqText(image) == "BGR";
-    std::vector<char> rgb(reorder ? rowBytes : 0);
     for (int y = 0; y < image.height; ++y) {
         const char* row = image.imageData + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.widthStep);
-        if (reorder) {
-            for (std::size_t i = 0; i < rowBytes; i += 3) {
-                rgb[i] = row[i + 2];
-                rgb[i + 1] = row[i + 1];
-                rgb[i + 2] = row[i];
-            }
-            row = rgb.data();
+        if (!reorder) {
+            out.append(row, rowBytes);
+            continue;
         }
-        out.write(row, static_cast<std::streamsize>(rowBytes));
+        for (std::size_t i = 0; i < rowBytes; i += 3) {
+            const char rgb[3] = {row[i + 2], row[i + 1], row[i]};
+            out.append(rgb, 3);
+        }
     }
     return true;
 }
 
 ImageSequenceWriter::ImageSequenceWriter(const std::string& csvPath, const FileCalls& calls)
-    : m_csvPath(csvPath), m_pathStem(ImagePathStem(csvPath)), m_csv(csvPath, calls) {
+    : m_csvPath(csvPath), m_pathStem(ImagePathStem(csvPath)), m_calls(calls), m_csv(csvPath, calls) {
     int error = 0;
     m_csvBytes = m_csv.Write(CsvHeader.data(), CsvHeader.size(), error);
     if (error != 0) throw std::runtime_error(WriteFailure(csvPath, error));
@@ -121,21 +121,22 @@ bool ImageSequenceWriter::Write(std::int64_t timestamp, const _IplImage& image, 
     char number[24];
     std::snprintf(number, sizeof number, "_%06llu.", static_cast<unsigned long long>(m_count));
     const std::string path = m_pathStem + number + NetpbmExtension(image);
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        error = WriteFailure(path, errno);
-        EndRecording("");  // nothing of ours at `path`
-        return false;
+    std::string netpbm;
+    if (!WriteNetpbm(netpbm, image, error)) return false;  // skipped: no file, no row
+    int fileError = 0;
+    {
+        RecorderFile file(path, m_calls, fileError);
+        if (!file.IsOpen()) {
+            error = WriteFailure(path, fileError);
+            EndRecording("");  // nothing of ours at `path`
+            return false;
+        }
+        file.Write(netpbm.data(), netpbm.size(), fileError);
+        const int closeError = file.Close();
+        if (fileError == 0) fileError = closeError;
     }
-    if (!WriteNetpbm(file, image, error)) {
-        file.close();
-        std::remove(path.c_str());
-        return false;
-    }
-    file.close();
-    if (!file) {
-        error = WriteFailure(path, errno);
+    if (fileError != 0) {
+        error = WriteFailure(path, fileError);
         EndRecording(path);
         return false;
     }

@@ -3,7 +3,6 @@
 // colour), and the numbered files of one recorded output beside a CSV of their headers.
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 
 #include "DODOIplImage.h"
@@ -15,8 +14,8 @@ namespace dozeru {
 // padding; a "BGR" image is reordered to R, G, B, an "RGB" one written as it is. Supported: width
 // and height from 1, interleaved, unsigned 8-bit, one channel or three in the order "BGR" or
 // "RGB", pixels at imageData with widthStep and imageSize covering every row. Otherwise writes
-// nothing and returns false with `error` saying why. Stream failures are the caller's to check.
-bool WriteNetpbm(std::ostream& out, const _IplImage& image, std::string& error);
+// nothing and returns false with `error` saying why. The file's bytes are appended to `out`.
+bool WriteNetpbm(std::string& out, const _IplImage& image, std::string& error);
 
 // "pgm" for a one-channel image, "ppm" otherwise.
 const char* NetpbmExtension(const _IplImage& image);
@@ -63,6 +62,7 @@ private:
 
     std::string m_csvPath;
     std::string m_pathStem;  // CSV path without its extension
+    FileCalls m_calls;       // for the CSV and the images
     RecorderFile m_csv;
     std::uint64_t m_csvBytes = 0;  // the header and the whole rows
     std::uint64_t m_count = 0;

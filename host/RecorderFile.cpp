@@ -19,6 +19,8 @@ constexpr int OpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
 constexpr int OpenFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 #endif
 
+int OpenForWriting(const std::string& path) { return ::open(path.c_str(), OpenFlags, 0644); }
+
 ssize_t SystemWrite(int file, const void* data, std::size_t bytes) { return ::write(file, data, bytes); }
 int SystemClose(int file) { return ::close(file); }
 
@@ -27,8 +29,13 @@ int SystemClose(int file) { return ::close(file); }
 const FileCalls SystemFileCalls{SystemWrite, SystemClose};
 
 RecorderFile::RecorderFile(const std::string& path, const FileCalls& calls)
-    : m_file(::open(path.c_str(), OpenFlags, 0644)), m_calls(calls) {
+    : m_file(OpenForWriting(path)), m_calls(calls) {
     if (m_file < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+}
+
+RecorderFile::RecorderFile(const std::string& path, const FileCalls& calls, int& error)
+    : m_file(OpenForWriting(path)), m_calls(calls) {
+    if (m_file < 0) error = errno;
 }
 
 RecorderFile::~RecorderFile() { Close(); }

@@ -25,6 +25,9 @@ public:
     // Creates (or truncates) the file; the folders above it must exist. Throws std::runtime_error
     // ("cannot create <path>: <cause>").
     explicit RecorderFile(const std::string& path, const FileCalls& calls = SystemFileCalls);
+    // Likewise without throwing: IsOpen() tells whether the file was created, `error` the errno
+    // when it was not.
+    RecorderFile(const std::string& path, const FileCalls& calls, int& error);
     ~RecorderFile();  // closes the file that Close did not
     RecorderFile(const RecorderFile&) = delete;
     RecorderFile& operator=(const RecorderFile&) = delete;

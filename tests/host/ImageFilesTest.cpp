@@ -31,10 +31,10 @@ struct TestImage {
 };
 
 std::string Netpbm(const _IplImage& image) {
-    std::ostringstream out;
+    std::string out;
     std::string error;
     EXPECT_TRUE(dozeru::WriteNetpbm(out, image, error)) << error;
-    return out.str();
+    return out;
 }
 
 std::string Text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -73,10 +73,10 @@ class WriteNetpbmRefuses : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(WriteNetpbmRefuses, WritesNothingAndSaysWhy) {
     TestImage image(4, 2, "BGR", {});
     GetParam().spoil(image.header);
-    std::ostringstream out;
+    std::string out;
     std::string error;
     EXPECT_FALSE(dozeru::WriteNetpbm(out, image.header, error));
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out, "");
     EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
 }
 

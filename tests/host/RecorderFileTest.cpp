@@ -8,14 +8,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DODOIplImage.h"
 #include "DODOTypes.h"
 #include "DozeruEngine.h"
 #include "DozeruRun.h"
+#include "ImageFiles.h"
 #include "ImageRecorder.h"
 #include "Recorders.h"
 
@@ -80,6 +83,26 @@ TEST_F(RecorderFileTest, AWriteThatMakesNoProgressEndsTheRecordingAtItsLastWhole
     EXPECT_EQ(error, "cannot write " + path + ": " + std::strerror(EIO));
     EXPECT_EQ(recorder.Count(), 1u);
     EXPECT_EQ(ReadFile(path), "1,1,10\n");
+}
+
+// Regression: the image files were written through a C++ stream, which tries a write that takes
+// nothing again without end. Now such a write ends the image recording like any failed write:
+// the image removed, the CSV at its last whole row.
+TEST_F(RecorderFileTest, AnImageWriteThatMakesNoProgressEndsTheImageRecording) {
+    const std::string csv = folder / "cam.csv";
+    const std::string header = "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
+    injected.writeBudget = header.size() + 5;  // the CSV's header, then 5 bytes of the image's "P5\n2 1\n255\n"
+    dozeru::ImageSequenceWriter writer(csv, InjectedCalls);
+    _IplImage image = DODO::IplImageModel(2, 1, "GRAY", DODO::IplDataOrderPixel, DODO::IplDepth8U, 8);
+    char pixels[8] = {9, 9};
+    image.imageData = pixels;
+    std::string error;
+    EXPECT_FALSE(writer.Write(1, image, error));
+    const std::string imagePath = folder / "cam_000000.pgm";
+    EXPECT_EQ(error, "cannot write " + imagePath + ": " + std::strerror(EIO));
+    EXPECT_EQ(writer.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(imagePath));
+    EXPECT_EQ(ReadFile(csv), header);
 }
 
 // Regression: the image recorder left its CSV to be closed by its destructor, after the summary,
