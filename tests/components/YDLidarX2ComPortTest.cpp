@@ -32,14 +32,24 @@ protected:
     }
 
     // The "angle" output of the third scan of a run with this unit (the first may be partial).
+    // Each run is a diagram of its own, so that one driver at a time reads the port: a driver
+    // of an earlier run in the same diagram would start again and read beside it. Two readers
+    // of one pseudo-terminal share its bytes, and the one that finds them taken reads nothing,
+    // which wine reports as a broken pipe.
     std::vector<double> Angles(const std::string& unit) {
-        DODOComponent& lidar = Add("YDLidarX2_Driver", "lidar_" + unit);
-        Set(lidar, "DeviceName", port);
-        Set(lidar, "AngleUnit", unit);
-        dozeru::HostProbe& angle = Probe(lidar, "angle");
-        engine.Start();
+        dozeru::Engine run;
+        DODOComponentDefinition* model = pellmora::test::ThePackage().Find("YDLidarX2_Driver");
+        if (model == nullptr) {
+            ADD_FAILURE() << "the package has no YDLidarX2_Driver";
+            return {};
+        }
+        DODOComponent& lidar = run.AddComponent(*model, "lidar_" + unit);
+        EXPECT_TRUE(run.SetProperty(lidar, "DeviceName", port));
+        EXPECT_TRUE(run.SetProperty(lidar, "AngleUnit", unit));
+        dozeru::HostProbe& angle = run.AddProbe("angle", lidar.Output("angle"));
+        run.Start();
         const bool scanned = angle.WaitForCount(3, Timeout);
-        engine.Stop();
+        run.Stop();
         EXPECT_TRUE(scanned) << unit << ": " << angle.Count() << " scans";
         return scanned ? angle.Samples()[2].Values<double>() : std::vector<double>{};
     }
