@@ -34,7 +34,8 @@ trap cleanup EXIT
 "$wine" "$windows_build/bin/dozeru.exe" --help >/dev/null  # the prefix is up before CTest lists tests
 
 # The Linux scanner simulator on a pseudo-terminal, seen by the Windows programs as COM9; every
-# revolution at 6 Hz exactly, so that each has the same angles.
+# revolution at 6 Hz exactly, so that each whole one has the same 500 angles (the COM port test
+# counts on both).
 com_port=COM9
 "$linux_build/tools/x2_simulator" --link "$scratch/ttyX2" --frequency 6 --jitter 0 >/dev/null &
 simulator_pid=$!

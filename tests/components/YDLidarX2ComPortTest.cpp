@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PackageFixture.h"
+#include "ScanAngles.h"
 
 namespace {
 
@@ -18,6 +21,27 @@ namespace {
 // 3.141592653589793 / 3.1415926.
 constexpr double WindowsPi = 3.1415926;
 constexpr double Pi = 3.141592653589793;
+
+using Clock = std::chrono::steady_clock;
+
+// tools/test_windows.sh turns the simulated scanner at exactly 6 Hz: at its 3000 samples per
+// second every revolution has the same 500 points.
+constexpr std::size_t RevolutionPoints = 500;
+// Bounds a failing run only: a run ends at its first whole revolution, which comes within a
+// second on an idle machine.
+constexpr std::chrono::seconds WholeRevolutionTimeout{60};
+
+// Whether a scan holds one whole revolution: all of its points, going round once (its angle
+// falls from near +half a turn to near -half a turn once). Bytes lost on the way leave a
+// revolution short; a lost zero packet joins two, which the driver thins to 500 points that go
+// round twice.
+bool IsWholeRevolution(const std::vector<double>& angles, double halfTurn) {
+    return angles.size() == RevolutionPoints && pellmora::test::Wraps(angles, halfTurn) == 1;
+}
+
+std::chrono::milliseconds Remaining(Clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
 
 std::string SimulatorPort() {
     const char* port = std::getenv("PELLMORA_X2_COM_PORT");
@@ -31,24 +55,41 @@ protected:
         if (port.empty()) GTEST_SKIP() << "PELLMORA_X2_COM_PORT names no simulated scanner";
     }
 
-    // The "angle" output of the third scan of a run with this unit (the first may be partial).
+    // The "angle" output of the first whole revolution of a run with this unit; empty (and the
+    // test failed) when none came. Each run is a diagram of its own, so that one driver at a time
+    // reads the port: a driver of an earlier run in the same diagram would start again and read
+    // beside it. Two readers of one pseudo-terminal share its bytes, and the one that finds them
+    // taken reads nothing, which wine reports as a broken pipe.
     std::vector<double> Angles(const std::string& unit) {
-        DODOComponent& lidar = Add("YDLidarX2_Driver", "lidar_" + unit);
-        Set(lidar, "DeviceName", port);
-        Set(lidar, "AngleUnit", unit);
-        dozeru::HostProbe& angle = Probe(lidar, "angle");
-        engine.Start();
-        const bool scanned = angle.WaitForCount(3, Timeout);
-        engine.Stop();
-        EXPECT_TRUE(scanned) << unit << ": " << angle.Count() << " scans";
-        return scanned ? angle.Samples()[2].Values<double>() : std::vector<double>{};
+        dozeru::Engine run;
+        DODOComponentDefinition* model = pellmora::test::ThePackage().Find("YDLidarX2_Driver");
+        if (model == nullptr) {
+            ADD_FAILURE() << "the package has no YDLidarX2_Driver";
+            return {};
+        }
+        DODOComponent& lidar = run.AddComponent(*model, "lidar_" + unit);
+        EXPECT_TRUE(run.SetProperty(lidar, "DeviceName", port));
+        EXPECT_TRUE(run.SetProperty(lidar, "AngleUnit", unit));
+        dozeru::HostProbe& angle = run.AddProbe("angle", lidar.Output("angle"));
+        const double halfTurn = unit == "degree" ? 180.0 : Pi;
+        run.Start();
+        const Clock::time_point deadline = Clock::now() + WholeRevolutionTimeout;
+        std::vector<double> whole;
+        for (std::size_t n = 1; whole.empty() && angle.WaitForCount(n, Remaining(deadline)); ++n) {
+            std::vector<double> angles = angle.Samples()[n - 1].Values<double>();
+            if (IsWholeRevolution(angles, halfTurn)) whole = std::move(angles);
+        }
+        run.Stop();
+        EXPECT_FALSE(whole.empty()) << unit << ": no whole revolution among " << angle.Count() << " scans";
+        return whole;
     }
 
     std::string port;
 };
 
-// The simulated scene has a fixed angular resolution, so every revolution has the same angles:
-// one run in radians and one in degrees give entry for entry the same point.
+// The simulated scene has a fixed angular resolution, so every whole revolution has the same
+// angles, whatever the runs lost before it: one run in radians and one in degrees give entry for
+// entry the same point.
 TEST_F(YDLidarX2ComPort, DegreesDivideByTheWindowsPi) {
     const std::vector<double> radians = Angles("radian");
     const std::vector<double> degrees = Angles("degree");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PackageFixture.h"
+#include "ScanAngles.h"
 #include "TextSearch.h"
 #include "x2sim/PseudoTerminal.h"
 #include "x2sim/X2Simulator.h"
@@ -22,6 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using dozeru::ProbeSample;
+using pellmora::test::Wraps;
 constexpr double Pi = 3.141592653589793;
 
 
@@ -30,14 +32,6 @@ struct Scan {
     ProbeSample count, angle, metres, millimetres;
     std::int32_t Points() const { return count.Value<std::int32_t>(0); }
 };
-
-// Number of places where the angle falls by more than half a turn from one entry to the next
-// (the angle correction moves points by a fraction of a degree, so small falls occur in a scene).
-int Wraps(const std::vector<double>& angles, double halfTurn) {
-    int wraps = 0;
-    for (std::size_t j = 1; j < angles.size(); ++j) wraps += angles[j] < angles[j - 1] - halfTurn;
-    return wraps;
-}
 
 class YDLidarX2Diagram : public pellmora::test::DiagramTest {
 protected:
