@@ -64,6 +64,14 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         return m_arrived.wait_for(lock, timeout, [&] { return m_images.size() >= count; });
     }
+    // Waits until `count` images issued after engine time `time` have arrived.
+    bool WaitForIssuedAfter(std::int64_t time, std::size_t count, std::chrono::milliseconds timeout) const {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto issuedAfter = [time](const CapturedImage& image) { return image.timeOfIssue > time; };
+        return m_arrived.wait_for(lock, timeout, [&] {
+            return std::count_if(m_images.begin(), m_images.end(), issuedAfter) >= std::ptrdiff_t(count);
+        });
+    }
 
 private:
     mutable std::mutex m_lock;
@@ -313,17 +321,14 @@ TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOther
     ASSERT_TRUE(engine.SetProperty(*gen, "Brightness", "200"));
     EXPECT_FALSE(engine.SetProperty(*gen, "X_pixels", "8"));
     EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, ". This property can't be modified after start."));
-    const std::int64_t changed = DODO::CurrentTime(true, true);
-    const std::size_t seen = images.Count();
-    ExpectImages(seen + 4);
-
     // Images issued after the change: the first may have read the value just before it.
+    const std::int64_t changed = DODO::CurrentTime(true, true);
+    ASSERT_TRUE(images.WaitForIssuedAfter(changed, 3, Timeout)) << images.Count() << " images in all";
     std::vector<unsigned char> after;
     for (const CapturedImage& image : images.Images()) {
         EXPECT_EQ(image.header.width, 4);
         if (image.timeOfIssue > changed) after.push_back(image.pixels[0]);
     }
-    ASSERT_GE(after.size(), 3u);
     for (std::size_t k = 1; k < after.size(); ++k) EXPECT_EQ(after[k], 200) << "image " << k << " after the change";
 }
 
