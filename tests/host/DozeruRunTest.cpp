@@ -306,7 +306,7 @@ TEST(DozeruRunTest, SummarisesTheRunUnlessQuiet) {
                                              "component s SineCosineGenerator\n"
                                              "feed s.IncrementDegree float64 three.csv\n"
                                              "record s.Sine out/s.csv\n"
-                                             "run for 2\n");
+                                             "run\n");
     const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("[warning] input s.Gain is neither fed nor connected\n"), std::string::npos)
