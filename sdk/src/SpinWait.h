@@ -71,10 +71,11 @@ struct YieldPolling {
 };
 
 // Polls `done` between calls of `yield` until it holds (true) or the budget has passed (false);
-// false at once within a yieldless stretch.
-template <class Done, class Yield>
-bool YieldUntil(Done done, Yield yield, const YieldPolling& polling, YieldVerdict& verdict) {
-    auto now = std::chrono::steady_clock::now();
+// false at once within a yieldless stretch. `clock()` tells the time (a YieldVerdict::Clock
+// time point): how long a yield took decides what follows.
+template <class Done, class Yield, class Now>
+bool YieldUntil(Done done, Yield yield, Now clock, const YieldPolling& polling, YieldVerdict& verdict) {
+    auto now = clock();
     if (verdict.YieldsSkippedAt(now)) return false;
     const auto deadline = now + polling.budget;
     for (;;) {
@@ -85,7 +86,7 @@ bool YieldUntil(Done done, Yield yield, const YieldPolling& polling, YieldVerdic
         }
         yield();
         const auto yielded = now;
-        now = std::chrono::steady_clock::now();
+        now = clock();
         if (now - yielded <= polling.lateYield) continue;
         verdict.Late(now, polling.firstStretch, polling.longestStretch);
         return done();
@@ -132,7 +133,8 @@ bool PollBeforeSleeping(Done done) {
     const bool held = g_yieldVerdict.YieldsSkippedAt(start)
                           ? done()
                           : SpinUntil(done, PausePollBudget, start) ||
-                                YieldUntil(done, [] { std::this_thread::yield(); }, Yields, g_yieldVerdict);
+                                YieldUntil(done, [] { std::this_thread::yield(); },
+                                           [] { return std::chrono::steady_clock::now(); }, Yields, g_yieldVerdict);
     if (!held) AskSchedulerSliceForSleep();
     return held;
 }

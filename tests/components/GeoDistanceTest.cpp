@@ -153,7 +153,8 @@ TEST_F(GeoDistanceDiagram, PairsElementsInArrivalOrderAndStampsBothOutputsWithTh
     engine.Start();
     WriteTarget({0, 1}, 1000);
     WriteTarget({0, 2}, 2000);
-    EXPECT_FALSE(karney->WaitForCount(1, std::chrono::milliseconds(200))) << "no step without a reference";
+    ASSERT_TRUE(engine.WaitUntilIdle(Timeout));
+    EXPECT_EQ(karney->Count(), 0u) << "no step without a reference";
     WriteReference({0, 0}, 7);
     WriteReference({0, 1}, 9);
     Expect(*karney, 2);

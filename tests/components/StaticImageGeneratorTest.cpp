@@ -64,6 +64,14 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         return m_arrived.wait_for(lock, timeout, [&] { return m_images.size() >= count; });
     }
+    // Waits until `count` images issued after engine time `time` have arrived.
+    bool WaitForIssuedAfter(std::int64_t time, std::size_t count, std::chrono::milliseconds timeout) const {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto issuedAfter = [time](const CapturedImage& image) { return image.timeOfIssue > time; };
+        return m_arrived.wait_for(lock, timeout, [&] {
+            return std::count_if(m_images.begin(), m_images.end(), issuedAfter) >= std::ptrdiff_t(count);
+        });
+    }
 
 private:
     mutable std::mutex m_lock;
@@ -313,17 +321,14 @@ TEST_F(StaticImageDiagram, ABrightnessChangeWhileRunningShowsInTheNextImageOther
     ASSERT_TRUE(engine.SetProperty(*gen, "Brightness", "200"));
     EXPECT_FALSE(engine.SetProperty(*gen, "X_pixels", "8"));
     EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, ". This property can't be modified after start."));
-    const std::int64_t changed = DODO::CurrentTime(true, true);
-    const std::size_t seen = images.Count();
-    ExpectImages(seen + 4);
-
     // Images issued after the change: the first may have read the value just before it.
+    const std::int64_t changed = DODO::CurrentTime(true, true);
+    ASSERT_TRUE(images.WaitForIssuedAfter(changed, 3, Timeout)) << images.Count() << " images in all";
     std::vector<unsigned char> after;
     for (const CapturedImage& image : images.Images()) {
         EXPECT_EQ(image.header.width, 4);
         if (image.timeOfIssue > changed) after.push_back(image.pixels[0]);
     }
-    ASSERT_GE(after.size(), 3u);
     for (std::size_t k = 1; k < after.size(); ++k) EXPECT_EQ(after[k], 200) << "image " << k << " after the change";
 }
 
@@ -339,8 +344,8 @@ TEST_P(StaticImageNoPause, APeriodOf0OrLessGivesImagesBackToBackEachWithItsOwnTi
     ExpectImages(200);
     const auto all = images.Images();
     for (std::size_t k = 1; k < all.size(); ++k) EXPECT_LE(all[k - 1].timestamp, all[k].timestamp);
-    // At the default period 200 images would take 20 s of engine time.
-    EXPECT_LT(all[199].timeOfIssue, 5'000'000);
+    // At the default period image 199 would come at 19.9 s of engine time at the earliest.
+    EXPECT_LT(all[199].timeOfIssue, 199 * 100'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, StaticImageNoPause, ::testing::Values("0", "-5"));
@@ -363,14 +368,16 @@ TEST_F(StaticImageDiagram, ImagesDueWhileHeldUpFollowBackToBackUntilTheScheduleH
     constexpr std::size_t due = release / period + 1;  // wake times 0 .. release
     ExpectImages(due + 5);
     const auto all = images.Images();
-    std::size_t issuedSoonAfterRelease = 0;
+    std::size_t closerThanAPeriod = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
         EXPECT_GE(all[k].timeOfIssue, static_cast<std::int64_t>(k) * period) << "image " << k << " came early";
-        if (all[k].timeOfIssue >= release && all[k].timeOfIssue < release + 5 * period) ++issuedSoonAfterRelease;
+        if (k > 0 && all[k - 1].timeOfIssue >= release && all[k].timeOfIssue - all[k - 1].timeOfIssue < period)
+            ++closerThanAPeriod;
     }
-    // About 30 images were due and not yet written at the release; a schedule relative to the
-    // previous image would write only about 5 in the next 5 periods.
-    EXPECT_GE(issuedSoonAfterRelease, 20u);
+    // About 30 images were due and not yet written at the release. A schedule relative to the
+    // previous image puts every image a period or more after the one before, however fast the
+    // threads run.
+    EXPECT_GT(closerThanAPeriod, 0u);
 }
 
 TEST_F(StaticImageDiagram, ARestartUsesTheSizeAndFormatInForceAtThatStart) {

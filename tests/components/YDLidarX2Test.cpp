@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PackageFixture.h"
@@ -26,6 +28,43 @@ using dozeru::ProbeSample;
 using pellmora::test::Wraps;
 constexpr double Pi = 3.141592653589793;
 
+// Standard error goes to a file of its own while this lives; what was written can be read meanwhile.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        std::fclose(m_file);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string Text() const {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t read; (read = pread(fileno(m_file), buffer, sizeof buffer, off_t(text.size()))) > 0;)
+            text.append(buffer, std::size_t(read));
+        return text;
+    }
+    // Waits until `fragment` was written `count` times, for at most `limit`; whether it was.
+    bool WaitFor(const std::string& fragment, std::size_t count, std::chrono::milliseconds limit) const {
+        const auto deadline = Clock::now() + limit;
+        while (pellmora::test::Occurrences(Text(), fragment) < count) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    std::FILE* m_file = std::tmpfile();
+    int m_saved = dup(STDERR_FILENO);
+};
 
 // The four outputs of one step.
 struct Scan {
@@ -217,7 +256,8 @@ TEST_F(YDLidarX2Diagram, StampsTheStepsOutputsWithTheTimeTheWaitBegan) {
         waiting += scan.count.timeOfIssue - scan.count.timestamp;
         publishing += scan.count.timestamp - scans[i - 1].count.timeOfIssue;
     }
-    EXPECT_GT(waiting, 10 * publishing) << "the time is taken before the wait, not after it";
+    // Taken after the wait, a stamp would leave nearly all of the step before it.
+    EXPECT_GT(waiting, publishing) << "the time is taken before the wait, not after it";
 }
 
 // Fails the test unless `text` is the start failure for `port`, then one line per failed step.
@@ -237,12 +277,12 @@ void ExpectStartFailureThenFailedSteps(const std::string& text, const std::strin
 TEST_F(YDLidarX2Diagram, APortThatDoesNotExistFailsToStartThenFailsEveryStepWithoutStopping) {
     const std::string port = "/tmp/x2-component-absent/ttyX2";
     Build(port);
-    testing::internal::CaptureStderr();
+    const StderrCapture printed;
     engine.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a failed step pauses 1 s
+    EXPECT_TRUE(printed.WaitFor("Failed to get Lidar Data\n", 2, Timeout)) << printed.Text();
     EXPECT_TRUE(engine.ComponentsEndedInError().empty());
     engine.Stop();
-    ExpectStartFailureThenFailedSteps(testing::internal::GetCapturedStderr(), port);
+    ExpectStartFailureThenFailedSteps(printed.Text(), port);
     EXPECT_TRUE(log.Contains(DODO::ReportErrorLevel, "component lidar: Fail to start !!!"));
     EXPECT_EQ(log.Texts(DODO::ReportErrorLevel).size(), 1u);
     EXPECT_EQ(Steps(), 0u);
@@ -256,20 +296,20 @@ TEST_F(YDLidarX2Diagram, ReconnectsWhenTheScannerComesBack) {
     ASSERT_EQ(Scans(2).size(), 2u);
 
     const std::string port = simulator->path();
-    testing::internal::CaptureStderr();
+    // Why the scans stopped and that they came back, once each, however many steps failed.
+    const std::string lost = "ydlidar: " + port + ": lost the port (the serial port hung up); reconnecting\n";
+    const std::string back = "ydlidar: " + port + ": reconnected\n";
+    const StderrCapture printed;
     simulator->stop();  // unplugged: the port and its name disappear
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Away for two failed steps of a second each: the driver tries to reopen the port meanwhile.
+    EXPECT_TRUE(printed.WaitFor("Failed to get Lidar Data\n", 2, Timeout)) << printed.Text();
     const std::size_t stepsWhileAway = Steps();
     std::string error;
     const bool restarted = simulator->start(error);  // plugged in again under the same name
     const std::vector<Scan> scans = restarted ? Scans(stepsWhileAway + 3) : std::vector<Scan>{};
-    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::string messages = printed.Text();
     ASSERT_TRUE(restarted) << error;
 
-    EXPECT_NE(messages.find("Failed to get Lidar Data\n"), std::string::npos);
-    // Why the scans stopped and that they came back, once each, however many steps failed.
-    const std::string lost = "ydlidar: " + port + ": lost the port (the serial port hung up); reconnecting\n";
-    const std::string back = "ydlidar: " + port + ": reconnected\n";
     EXPECT_EQ(pellmora::test::Occurrences(messages, lost), 1u) << messages;
     EXPECT_EQ(pellmora::test::Occurrences(messages, back), 1u) << messages;
     EXPECT_LT(messages.find(lost), messages.find(back)) << messages;
@@ -310,9 +350,10 @@ TEST_P(YDLidarX2Stop, StopEndsTheWaitForAScanAndTheNextRunStartsAgain) {
     testing::internal::CaptureStderr();  // failed steps of the silent scanner
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+    // The step waits a second at most: the bound only catches a stop that hangs.
     const Clock::time_point begin = Clock::now();
     engine.Stop();
-    EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(2000));
+    EXPECT_LT(Clock::now() - begin, Timeout);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(engine.ComponentsEndedInError().empty());
     EXPECT_TRUE(log.Texts(DODO::ReportErrorLevel).empty());

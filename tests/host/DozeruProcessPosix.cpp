@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace pellmora::test {
 
-std::function<void(pid_t)> KilledIfHanging() {
-    return [](pid_t child) {
+WhileRunning KilledIfHanging() {
+    return [](pid_t child, const std::string&) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < deadline) {
             siginfo_t info{};
@@ -28,7 +28,7 @@ std::function<void(pid_t)> KilledIfHanging() {
 }
 
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t)>& whileRunning) {
+                           const WhileRunning& whileRunning) {
     ScratchFolder outputFolder;
     const std::string outputPath = outputFolder / "output.txt";
 
@@ -47,7 +47,7 @@ DozeruResult RunExecutable(const std::string& executable, const std::vector<std:
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
 
-    if (whileRunning) whileRunning(child);
+    if (whileRunning) whileRunning(child, outputPath);
     int wstatus = 0;
     waitpid(child, &wstatus, 0);
     DozeruResult result;

@@ -6,7 +6,7 @@
 
 namespace pellmora::test {
 
-std::function<void(pid_t)> KilledIfHanging() { return {}; }
+WhileRunning KilledIfHanging() { return {}; }
 
 namespace {
 
@@ -39,7 +39,7 @@ std::wstring Quoted(const std::wstring& argument) {
 }  // namespace
 
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t)>& whileRunning) {
+                           const WhileRunning& whileRunning) {
     ScratchFolder outputFolder;
     const std::string outputPath = outputFolder / "output.txt";
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -61,7 +61,7 @@ DozeruResult RunExecutable(const std::string& executable, const std::vector<std:
     CloseHandle(output);
     if (!started) throw std::runtime_error("cannot start " + executable);
 
-    if (whileRunning) whileRunning(static_cast<pid_t>(child.dwProcessId));
+    if (whileRunning) whileRunning(static_cast<pid_t>(child.dwProcessId), outputPath);
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exitCode = 0;
     GetExitCodeProcess(child.hProcess, &exitCode);

@@ -47,7 +47,7 @@ TEST(DozeruRecordFailureTest, TheFileEndsAtItsLastWholeRowAndTheSummaryCountsThe
         {"image headers",
          "component i StaticImageGenerator\nset i.X_pixels 4\nset i.Y_pixels 2\nset i.pPeriod 1000\n"
          "record i.Image out/r.csv\nrun for 1\n",
-         2003, "r.csv", "images", 1},
+         401, "r.csv", "images", 1},  // a header of 71 bytes, rows of 31 to 37: 8 to 10 rows; dozeru's output fits
         {"an image file",
          "component i StaticImageGenerator\nset i.X_pixels 400\nset i.Y_pixels 300\nset i.pPeriod 100000\n"
          "record i.Image out/r.csv\nrun for 0.5\n",

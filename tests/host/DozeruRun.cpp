@@ -37,18 +37,36 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& con
     return path.string();
 }
 
-DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning) {
+DozeruResult RunDozeru(const std::vector<std::string>& arguments, const WhileRunning& whileRunning) {
     return RunExecutable(DOZERU_EXECUTABLE, arguments, whileRunning);
 }
 
-bool WaitForContent(const std::string& path, std::chrono::seconds limit) {
+namespace {
+
+// Looks every millisecond until `holds()` or `limit` has passed; whether it holds.
+template <class Holds>
+bool WaitUntil(Holds holds, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::error_code error;
     for (;;) {
-        if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > 0 && !error) return true;
+        if (holds()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+}  // namespace
+
+bool WaitForContent(const std::string& path, std::chrono::seconds limit) {
+    return WaitUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > 0 && !error;
+        },
+        limit);
+}
+
+bool WaitForText(const std::string& path, const std::string& text, std::chrono::seconds limit) {
+    return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, limit);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -33,18 +33,23 @@ private:
     std::string m_path;
 };
 
-// Runs `dozeru ARGS...`. `whileRunning`, when given, is called with the child's process id
-// right after it started (to send it a signal, say).
-DozeruResult RunDozeru(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning = {});
+// Called with a child's process id and the file its output goes to, right after it started (to
+// send it a signal once it printed something, say).
+using WhileRunning = std::function<void(pid_t child, const std::string& outputPath)>;
+
+// Runs `dozeru ARGS...`.
+DozeruResult RunDozeru(const std::vector<std::string>& arguments, const WhileRunning& whileRunning = {});
 // A `whileRunning` that kills the child when it has not ended after a minute (blocked on a pipe,
 // say), so that its test fails with status 137 instead of hanging; nothing on Windows.
-std::function<void(pid_t)> KilledIfHanging();
+WhileRunning KilledIfHanging();
 // Runs `executable ARGS...` (a copy of dozeru elsewhere, say).
 DozeruResult RunExecutable(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t)>& whileRunning = {});
+                           const WhileRunning& whileRunning = {});
 
 // Waits until the file exists and is not empty, for at most `limit`; whether it then has content.
 bool WaitForContent(const std::string& path, std::chrono::seconds limit);
+// Waits until the file holds `text`, for at most `limit`; whether it then does.
+bool WaitForText(const std::string& path, const std::string& text, std::chrono::seconds limit);
 std::string ReadFile(const std::string& path);
 // The lines of a file, without their line ends.
 std::vector<std::string> ReadLines(const std::string& path);

@@ -5,7 +5,6 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <cctype>
@@ -165,11 +164,12 @@ TEST_P(StopSignalRunTest, StopsInOrderAndKeepsCompleteRows) {
                                              "run for 60\n");
     const std::string path = folder / "out/slow.csv";
     std::chrono::steady_clock::time_point signalled;
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [&, signal = signal](pid_t child) {
-        WaitForContent(path, std::chrono::seconds(30));
-        signalled = std::chrono::steady_clock::now();
-        kill(child, signal);
-    });
+    const DozeruResult result =
+        RunDozeru({"run", diagram, "--package", Package}, [&, signal = signal](pid_t child, const std::string&) {
+            WaitForContent(path, std::chrono::seconds(30));
+            signalled = std::chrono::steady_clock::now();
+            kill(child, signal);
+        });
     EXPECT_EQ(result.status, status) << result.output;
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(20));
 
@@ -201,7 +201,7 @@ TEST(DozeruRunTest, KillLeavesOnlyWholeRows) {
                                              "record d.output out/fast.csv\n"
                                              "run for 600\n");
     const std::string recorded = folder / "out/fast.csv";
-    RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child) {
+    RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child, const std::string&) {
         WaitForContent(recorded, std::chrono::seconds(60));
         kill(child, SIGSTOP);
         int status = 0;
@@ -345,7 +345,7 @@ TEST(DozeruRunTest, SummarisesTheRunUnlessQuiet) {
                                              "component s SineCosineGenerator\n"
                                              "feed s.IncrementDegree float64 three.csv\n"
                                              "record s.Sine out/s.csv\n"
-                                             "run for 2\n");
+                                             "run\n");
     const DozeruResult result = RunDozeru({"run", diagram, "--package", Package});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("[warning] input s.Gain is neither fed nor connected\n"), std::string::npos)
@@ -372,8 +372,9 @@ TEST(DozeruRunTest, WarnsThatAFreeRunningSourceKeepsAPlainRunGoing) {
                                              "set i.X_pixels 4\nset i.Y_pixels 2\nset i.pPeriod 1000\n"
                                              "record i.Image out/i.csv\n"
                                              "run\n");
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
-        usleep(1500000);
+    // Interrupted once the first image is on disk: the run has begun, and the summary counts it.
+    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [&](pid_t child, const std::string&) {
+        WaitForContent(folder / "out/i_000000.pgm", std::chrono::seconds(60));
         kill(child, SIGINT);
     });
     EXPECT_EQ(result.status, 130) << result.output;
@@ -393,10 +394,12 @@ TEST(DozeruRunTest, AnInterruptedRunKeepsItsSignalStatusAfterAnErrorReport) {
     ScratchFolder folder;
     const std::string diagram = folder.Write("a.diagram", "component lidar YDLidarX2_Driver\nset lidar.DeviceName " +
                                                               folder / "missing/ttyX2" + "\nrun\n");
-    const DozeruResult result = RunDozeru({"run", diagram, "--package", Package}, [](pid_t child) {
-        usleep(1500000);
-        kill(child, SIGINT);
-    });
+    // Interrupted once the scanner's start has failed: the run has begun.
+    const DozeruResult result =
+        RunDozeru({"run", diagram, "--package", Package}, [](pid_t child, const std::string& output) {
+            WaitForText(output, "Fail to start", std::chrono::seconds(60));
+            kill(child, SIGINT);
+        });
     EXPECT_EQ(result.status, 130) << result.output;
     EXPECT_NE(result.output.find(", 1 error\n"), std::string::npos) << result.output;
 }

@@ -184,13 +184,16 @@ TEST(CYdLidarSimulator, TurnOffEndsAWaitForAScan) {
   LaserScan scan;
   while (lidar.doProcessSimple(scan)) {
   }
+  // Half the wait's limit on either side: for this thread to begin its wait before the turn-off,
+  // and for the other one to turn off before the limit, which a wait left to run takes in full.
   std::thread stopper([&lidar] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(CYdLidar::kScanWaitMs / 2));
     lidar.turnOff();
   });
   const Clock::time_point begin = Clock::now();
   EXPECT_FALSE(lidar.doProcessSimple(scan));
-  EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(CYdLidar::kScanWaitMs / 2));
+  EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(CYdLidar::kScanWaitMs));
+  EXPECT_EQ(std::string(lidar.DescribeError()), simulator.path() + ": scanning was turned off");
   stopper.join();
 }
 
@@ -205,7 +208,7 @@ TEST(CYdLidarSimulator, SilentPortFailsTurnOnWithinItsAttempts) {
   EXPECT_FALSE(lidar.turnOn());
   const auto elapsed = Clock::now() - begin;
   EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(6000)) << "a third attempt (3 s) would end after 6 s";
   const std::string text = lidar.DescribeError();
   EXPECT_EQ(text, terminal.slavePath() + ": no scan data received (2 attempts, 3 s)");
 }

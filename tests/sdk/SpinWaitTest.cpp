@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "SpinWait.h"
@@ -18,11 +16,13 @@ using dozeru::detail::YieldPolling;
 using dozeru::detail::YieldUntil;
 using dozeru::detail::YieldVerdict;
 
-// A yield is late beyond 100 ms, far beyond a preemption of the test's own thread: only the
-// scripted yields are late. The pauses between waits outlast a first stretch and fall well within
-// a doubled one; the long pause outlasts a doubled one.
+// Scripted time: a yield or a pause takes its time by moving the clock on, whatever the machine's
+// load. The pauses between waits outlast a first stretch and fall within a doubled one; the long
+// pause outlasts a doubled one.
 constexpr YieldPolling Polling{100ms, 100ms, 400ms, 1h};
-constexpr std::chrono::milliseconds Late = 150ms, Prompt = 0ms, Pause = 500ms, LongPause = 900ms;
+constexpr std::chrono::milliseconds Late = 150ms, Prompt = 1ms, Pause = 500ms, LongPause = 900ms;
+
+using TimePoint = YieldVerdict::Clock::time_point;
 
 // One wait of a script: how long its yields take (in turn; the last one for every further yield),
 // the pause before it, and whether it looks at the condition (yields) at all.
@@ -40,17 +40,18 @@ struct Script {
 // Runs the script's waits with a verdict of its own; the condition never holds.
 void RunScript(const Script& script) {
     YieldVerdict verdict;
+    TimePoint now{};
     for (std::size_t i = 0; i < script.waits.size(); ++i) {
         const Wait& wait = script.waits[i];
-        std::this_thread::sleep_for(wait.pauseBefore);
+        now += wait.pauseBefore;
         int looks = 0;
         auto never = [&looks] {
             ++looks;
             return false;
         };
         std::size_t yields = 0;
-        auto yield = [&] { std::this_thread::sleep_for(wait.yieldsTake[std::min(yields++, wait.yieldsTake.size() - 1)]); };
-        EXPECT_FALSE(YieldUntil(never, yield, Polling, verdict));
+        auto yield = [&] { now += wait.yieldsTake[std::min(yields++, wait.yieldsTake.size() - 1)]; };
+        EXPECT_FALSE(YieldUntil(never, yield, [&now] { return now; }, Polling, verdict));
         EXPECT_EQ(looks > 0, wait.looks) << script.what << ", wait " << i << ": " << looks << " looks";
     }
 }
@@ -70,22 +71,19 @@ TEST(YieldUntil, SkipsItsYieldsForAStretchAfterALateYield) {
          {{{Late}, 0ms, true}, {{Late}, Pause, true}, {{Prompt}, LongPause, true}, {{Late}, 0ms, true},
           {{Late}, Pause, false}}},
     };
-    std::vector<std::thread> threads;
-    for (const Script& script : scripts) threads.emplace_back(RunScript, std::cref(script));
-    for (std::thread& thread : threads) thread.join();
+    for (const Script& script : scripts) RunScript(script);
 }
 
 TEST(YieldUntil, TakesWhatArrivedDuringALateYield) {
-    std::thread([] {
-        bool arrived = false;
-        YieldVerdict verdict;
-        EXPECT_TRUE(YieldUntil([&arrived] { return arrived; },
-                               [&arrived] {
-                                   std::this_thread::sleep_for(Late);
-                                   arrived = true;
-                               },
-                               Polling, verdict));
-    }).join();
+    bool arrived = false;
+    YieldVerdict verdict;
+    TimePoint now{};
+    EXPECT_TRUE(YieldUntil([&arrived] { return arrived; },
+                           [&] {
+                               now += Late;
+                               arrived = true;
+                           },
+                           [&now] { return now; }, Polling, verdict));
 }
 
 }  // namespace

@@ -119,8 +119,10 @@ TEST(WaitingThreadSlice, AnEnginesWaitingThreadAsksItOnABusyMachine) {
             std::lock_guard<std::mutex> guard(lock);
             seen.push_back(CallingThreadScheduling());
         });
-        engine.Start();
+        // Busy before the probe's thread starts: a late yield of its first wait would otherwise
+        // shorten the hour to the longest stretch.
         SetMachineBusy(true);
+        engine.Start();
         for (int element = 0; element < 2; ++element) {
             ASSERT_TRUE(source.Write(0, std::vector<double>{1.0}));
             ASSERT_TRUE(engine.WaitUntilIdle(10s));
