@@ -203,8 +203,7 @@ void DiagramRunner::AddFeed(int line, const FeedStatement& statement) {
         Fail(line, e.what());
     }
     m_players.Add(source, std::move(data), statement.periodMicroseconds);
-    m_feedOutputs.emplace_back(&source.Out(), line);
-    m_feedFiles.emplace_back(line, statement.path);
+    m_feeds.push_back({line, statement.path, &source.Out()});
 }
 
 void DiagramRunner::AddRecord(int line, const RecordStatement& statement) {
@@ -264,11 +263,11 @@ void DiagramRunner::CheckRecorderFiles() const {
                 Fail(line, "the images of this recorder (" + ImagePathStem(path) +
                                "_NNNNNN.pgm, .ppm) take the names of those of the recorder on line " + otherLine);
         }
-        for (const auto& [feedLine, feedFile] : m_feedFiles) {
-            if (SameFile(feedFile, path))
-                Fail(line, path + " is the data file of the feed on line " + std::to_string(feedLine));
-            if (recorder->images && NamedAsImageOf(feedFile, path))
-                Fail(line, feedFile + " is the data file of the feed on line " + std::to_string(feedLine) +
+        for (const Feed& feed : m_feeds) {
+            if (SameFile(feed.path, path))
+                Fail(line, path + " is the data file of the feed on line " + std::to_string(feed.line));
+            if (recorder->images && NamedAsImageOf(feed.path, path))
+                Fail(line, feed.path + " is the data file of the feed on line " + std::to_string(feed.line) +
                                " and has the name of an image of this recorder" + RemovedByImages);
         }
     }
@@ -334,11 +333,11 @@ int DiagramRunner::Run(std::optional<double> seconds, const std::atomic<int>& st
 // A feed's FIFO is named by the feed's line: the engine knows it only as a host source's output.
 std::string DiagramRunner::FifoMemoryFailure(const FifoMemoryError& error) const {
     const DODOOutput& output = error.Output();
-    for (const auto& [feedOutput, line] : m_feedOutputs) {
-        if (feedOutput != &output) continue;
+    for (const Feed& feed : m_feeds) {
+        if (feed.output != &output) continue;
         const std::size_t elementBytes =
             static_cast<std::size_t>(output.RowVectorSize()) * DODO::ItemSize(output.TypeCode());
-        return m_file + ":" + std::to_string(line) +
+        return m_file + ":" + std::to_string(feed.line) +
                ": cannot start the diagram: not enough memory for the FIFO of the feed (" +
                std::to_string(output.FifoSize()) + " elements of " + std::to_string(elementBytes) +
                " bytes, the size of its longest sample)";

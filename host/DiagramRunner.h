@@ -60,6 +60,11 @@ private:
         HostProbe* probe;
         bool images;  // numbered image files beside its CSV
     };
+    struct Feed {
+        int line;
+        std::string path;          // its data file
+        const DODOOutput* output;  // of its host source
+    };
 
     void Build(const DiagramStatement& statement);
     void AddComponent(int line, const ComponentStatement& statement);
@@ -89,11 +94,10 @@ private:
     std::vector<std::unique_ptr<OutputRecorder>> m_recorders;  // written by probes of m_engine: outlives it
     std::unique_ptr<Engine> m_engine;                    // its components come from m_package: dies first
     FeedPlayers m_players;                               // writes into m_engine's sources: joined first
-    std::vector<std::pair<const DODOOutput*, int>> m_feedOutputs;  // each feed's source output and line
     std::vector<std::pair<int, std::string>> m_componentLines;  // line and instance of each component
     std::vector<PendingRecorder> m_pendingRecorders;
     std::uint64_t m_failedRecorders = 0;  // errors of the run beside those of the log
-    std::vector<std::pair<int, std::string>> m_feedFiles;  // line and data file of each feed
+    std::vector<Feed> m_feeds;
     // What feeds each fed or connected input: "the feed on line 3 (data/a.csv)", "a.output on line 4".
     std::vector<std::pair<const DODOInput*, std::string>> m_inputSources;
 };
