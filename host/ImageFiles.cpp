@@ -34,9 +34,9 @@ const char* Unsupported(const _IplImage& image) {
     return nullptr;
 }
 
-// "cannot write <path>: <cause>", the cause an errno taken right after the failed call.
+// "cannot write <path>: <cause>", the cause the errno of the failed call.
 std::string WriteFailure(const std::string& path, int error) {
-    return "cannot write " + path + ": " + (error != 0 ? std::strerror(error) : "write failed");
+    return "cannot write " + path + ": " + std::strerror(error);
 }
 
 const std::string CsvHeader = "timestamp,file,width,height,channels,channel_seq,width_step,image_size\n";
@@ -82,9 +82,13 @@ bool WriteNetpbm(std::string& out, const _IplImage& image, std::string& error) {
             out.append(row, rowBytes);
             continue;
         }
+        const std::size_t start = out.size();
+        out.resize(start + rowBytes);
+        char* rgb = &out[start];
         for (std::size_t i = 0; i < rowBytes; i += 3) {
-            const char rgb[3] = {row[i + 2], row[i + 1], row[i]};
-            out.append(rgb, 3);
+            rgb[i] = row[i + 2];
+            rgb[i + 1] = row[i + 1];
+            rgb[i + 2] = row[i];
         }
     }
     return true;
